@@ -1,0 +1,103 @@
+#include "core/support/IsoDate.h"
+#include "core/support/Url.h"
+
+#include <gtest/gtest.h>
+
+#include <QHash>
+
+using namespace Qt::StringLiterals;
+using namespace pellans;
+
+namespace {
+
+struct UrlCase {
+    const char* name;
+    const char16_t* text;
+    bool valid;
+};
+
+class UrlValidity : public ::testing::TestWithParam<UrlCase> {};
+
+TEST_P(UrlValidity, AcceptsOnlyAbsoluteUrls) {
+    const Url url(QString::fromUtf16(GetParam().text));
+    EXPECT_EQ(url.isValid(), GetParam().valid);
+    EXPECT_EQ(Url::parse(url.text()).has_value(), GetParam().valid);
+    EXPECT_EQ(url.text(), QString::fromUtf16(GetParam().text)); // the text is kept whatever it is
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, UrlValidity,
+    ::testing::Values(UrlCase{"https", u"https://github.com/a/b/pull/1", true},
+                      UrlCase{"customScheme", u"org.pellans.pellans://linear?code=1", true},
+                      UrlCase{"relative", u"/a/b", false}, UrlCase{"bareWord", u"github", false},
+                      UrlCase{"empty", u"", false}, UrlCase{"blank", u"https://a b.com/", false},
+                      UrlCase{"leadingBlank", u" https://github.com/", false},
+                      UrlCase{"controlCharacter", u"https://github.com/\n", false},
+                      UrlCase{"badPort", u"https://github.com:99999999/", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Url, KeepsItsTextWhereQUrlWouldNormalise) {
+    const Url url(u"HTTPS://GitHub.com/%7Euser"_s);
+    EXPECT_TRUE(url.isValid());
+    EXPECT_EQ(url.text(), u"HTTPS://GitHub.com/%7Euser"_s);
+    EXPECT_NE(url, Url(u"https://github.com/~user"_s));
+    EXPECT_EQ(url.toQUrl().host(), u"github.com"_s);
+
+    QHash<Url, int> byUrl;
+    byUrl.insert(url, 1);
+    byUrl.insert(Url(u"https://github.com/~user"_s), 2);
+    EXPECT_EQ(byUrl.size(), 2);
+    EXPECT_EQ(byUrl.value(Url(u"HTTPS://GitHub.com/%7Euser"_s)), 1);
+}
+
+struct DateCase {
+    const char* name;
+    const char16_t* text;
+    const char16_t* utc; // empty: rejected
+    bool withFractionOnly = false;
+};
+
+class StrictDates : public ::testing::TestWithParam<DateCase> {};
+
+TEST_P(StrictDates, ReadsOnlyInternetDateTimes) {
+    const auto& c = GetParam();
+    const QString text = QString::fromUtf16(c.text);
+    const QString expected = QString::fromUtf16(c.utc);
+    const auto whole = parseIsoDate(text);
+    const auto fractional = parseIsoDateWithFraction(text);
+    if (expected.isEmpty()) {
+        EXPECT_FALSE(whole.has_value());
+        EXPECT_FALSE(fractional.has_value());
+        return;
+    }
+    ASSERT_TRUE(fractional.has_value());
+    EXPECT_EQ(formatIsoDateWithFraction(*fractional), expected);
+    EXPECT_EQ(whole.has_value(), !c.withFractionOnly);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, StrictDates,
+    ::testing::Values(
+        DateCase{"utc", u"2024-05-01T09:30:00Z", u"2024-05-01T09:30:00.000Z"},
+        DateCase{"offset", u"2024-05-01T11:30:00+02:00", u"2024-05-01T09:30:00.000Z"},
+        DateCase{"negativeOffset", u"2024-04-30T23:30:00-10:00", u"2024-05-01T09:30:00.000Z"},
+        DateCase{"milliseconds", u"2024-05-01T09:30:00.250Z", u"2024-05-01T09:30:00.250Z", true},
+        DateCase{"microseconds", u"2024-05-01T09:30:00.123456Z", u"2024-05-01T09:30:00.123Z", true},
+        DateCase{"bareDay", u"2024-05-01", u""}, DateCase{"noZone", u"2024-05-01T09:30:00", u""},
+        DateCase{"offsetWithoutColon", u"2024-05-01T09:30:00+0200", u""},
+        DateCase{"lowerCaseZ", u"2024-05-01T09:30:00z", u""},
+        DateCase{"spaceForT", u"2024-05-01 09:30:00Z", u""},
+        DateCase{"emptyFraction", u"2024-05-01T09:30:00.Z", u""},
+        DateCase{"dayOutOfRange", u"2024-02-30T09:30:00Z", u""},
+        DateCase{"hour24", u"2024-05-01T24:00:00Z", u""},
+        DateCase{"trailingText", u"2024-05-01T09:30:00Zx", u""}, DateCase{"empty", u"", u""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(IsoDate, WritesWholeSecondsInUtc) {
+    const auto date = parseIsoDateWithFraction(u"2024-05-01T11:30:05.999+02:00"_s);
+    ASSERT_TRUE(date.has_value());
+    EXPECT_EQ(formatIsoDate(*date), u"2024-05-01T09:30:05Z"_s);
+    EXPECT_EQ(parseIsoDate(formatIsoDate(*date)), date->addMSecs(-999));
+}
+
+} // namespace
