@@ -18,15 +18,22 @@ function(pellans_target_settings target)
   endif()
 endfunction()
 
-# A static library made of every source file in the calling folder (and below).
-# pellans_core_library(<name> DEPENDS <targets...>)
+# A static library made of every source file of one folder of core/ (and below).
+# pellans_core_library(<name> FOLDER <folder>)
 function(pellans_core_library name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
-    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  add_library(${name} STATIC ${sources})
+  cmake_parse_arguments(ARG "" "FOLDER" "" ${ARGN})
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_FOLDER})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(NOT sources)
+    # A folder whose code has not arrived yet still makes a (empty) library, so that the
+    # libraries can name each other from the start.
+    set(placeholder ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
+    file(WRITE ${placeholder} "// nothing here yet\n")
+    set(sources ${placeholder})
+  endif()
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${dir}/*.h)
+  add_library(${name} STATIC ${sources} ${headers})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
   pellans_target_settings(${name})
 endfunction()
 

@@ -121,7 +121,9 @@ private:
 } // namespace
 
 QCoro::Task<bool> sleepFor(Duration duration, std::stop_token stop) {
-    co_return co_await SleepAwaiter(duration, stop);
+    // Named, not a temporary: GCC 12 destroys some temporaries of a co_await twice.
+    SleepAwaiter awaiter(duration, std::move(stop));
+    co_return co_await std::move(awaiter);
 }
 
 QCoro::Task<void> sleepOrThrow(Duration duration, std::stop_token stop) {

@@ -10,9 +10,10 @@ QCoro::Task<void> watch(QCoro::Task<void> task, const QLoggingCategory& category
     try {
         co_await std::move(task);
     } catch (const std::exception& error) {
-        qCCritical(category).noquote() << what << QStringLiteral(":") << error.what();
+        qCCritical(category).noquote()
+            << what + QStringLiteral(": ") + QString::fromUtf8(error.what());
     } catch (...) {
-        qCCritical(category).noquote() << what << QStringLiteral(": unknown error");
+        qCCritical(category).noquote() << what + QStringLiteral(": unknown error");
     }
 }
 

@@ -130,7 +130,8 @@ private:
         while (state->finished.empty()) {
             if (state->running == 0 && state->waiting.empty())
                 co_return std::nullopt;
-            co_await Arrival{state};
+            Arrival arrival{state}; // named: GCC 12 mishandles some co_await temporaries
+            co_await arrival;
         }
         Finished finished = std::move(state->finished.front());
         state->finished.pop_front();

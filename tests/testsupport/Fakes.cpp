@@ -62,7 +62,9 @@ namespace {
 QCoro::Task<bool> fakeWait(std::shared_ptr<void> state,
                            std::function<void(std::coroutine_handle<>)> suspend,
                            std::function<bool()> stopped) {
-    co_await FakeWait{std::move(state), std::move(suspend)};
+    // Named, not a temporary: GCC 12 destroys some temporaries of a co_await twice.
+    FakeWait wait{std::move(state), std::move(suspend)};
+    co_await wait;
     co_return stopped();
 }
 
@@ -170,13 +172,21 @@ void Gate::open() {
         handle.resume();
 }
 
+namespace {
+
+QCoro::Task<void> waitAtGate(std::shared_ptr<Gate::State> state) {
+    if (state->open)
+        co_return;
+    // Named, not a braced temporary: GCC 12 destroys braced temporaries of a co_await
+    // statement twice.
+    FakeWait wait{state, [state](std::coroutine_handle<> h) { state->waiters.push_back(h); }};
+    co_await wait;
+}
+
+} // namespace
+
 QCoro::Task<void> Gate::wait() {
-    return [](std::shared_ptr<State> state) -> QCoro::Task<void> {
-        if (state->open)
-            co_return;
-        co_await FakeWait{state,
-                          [state](std::coroutine_handle<> h) { state->waiters.push_back(h); }};
-    }(state_);
+    return waitAtGate(state_);
 }
 
 // ---- FakeTransport ----

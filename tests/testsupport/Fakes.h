@@ -81,8 +81,9 @@ public:
     QCoro::Task<void> wait();
     int waitingCount() const;
 
-private:
     struct State;
+
+private:
     std::shared_ptr<State> state_;
 };
 
