@@ -1,0 +1,132 @@
+#include "core/github/GitHubAPI.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace pellans {
+
+namespace GitHubAPI {
+
+std::optional<qint64> readInteger(QByteArrayView text) {
+    qsizetype pos = 0;
+    bool negative = false;
+    if (!text.isEmpty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        pos = 1;
+    }
+    if (pos == text.size())
+        return std::nullopt;
+    // Accumulated as a negative number, whose range is the larger one.
+    qint64 value = 0;
+    constexpr qint64 lowest = std::numeric_limits<qint64>::min();
+    for (; pos < text.size(); ++pos) {
+        const char c = text.at(pos);
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        const int digit = c - '0';
+        if (value < (lowest + digit) / 10)
+            return std::nullopt;
+        value = value * 10 - digit;
+    }
+    if (negative)
+        return value;
+    if (value == lowest)
+        return std::nullopt;
+    return -value;
+}
+
+bool isRateLimited(const HTTPResponse& response) {
+    if (response.statusCode != 403 && response.statusCode != 429)
+        return false;
+    if (response.header("x-ratelimit-remaining") == QByteArray("0"))
+        return true;
+    if (response.header("retry-after"))
+        return true;
+    // GitHub's secondary limits say so only in the error message.
+    QString message;
+    const QJsonDocument document = QJsonDocument::fromJson(response.body);
+    if (document.isObject()) {
+        const QJsonValue value = document.object().value("message"_L1);
+        if (value.isString())
+            message = value.toString();
+    }
+    return message.contains(u"rate limit"_s, Qt::CaseInsensitive);
+}
+
+QCoro::Task<Answer> send(HTTPRequest request, QString token,
+                         std::shared_ptr<HTTPTransport> transport, QDateTime now,
+                         std::stop_token stop) {
+    request.setHeader(QByteArrayLiteral("Authorization"), "Bearer " + token.toUtf8());
+    request.setHeader(QByteArrayLiteral("Accept"),
+                      QByteArrayLiteral("application/vnd.github+json"));
+    request.setHeader(QByteArrayLiteral("X-GitHub-Api-Version"), QByteArrayLiteral("2022-11-28"));
+    std::optional<HTTPResponse> response;
+    try {
+        response = co_await transport->send(std::move(request), std::move(stop));
+    } catch (...) {
+        co_return GitHubRefusal{SourceFailure::offline, std::nullopt};
+    }
+    if (response->statusCode == 401)
+        co_return GitHubRefusal{SourceFailure::needsSignIn, std::nullopt};
+    if (isRateLimited(*response))
+        co_return GitHubRefusal{SourceFailure::rateLimited,
+                                GitHubRefusal::retryDate(*response, now)};
+    if (response->statusCode < 200 || response->statusCode > 299)
+        co_return GitHubRefusal{SourceFailure::other, std::nullopt};
+    co_return std::move(*response);
+}
+
+QByteArray Body::encoded() const {
+    return QJsonDocument(JsonCodec<Body>::encode(*this).toObject()).toJson(QJsonDocument::Compact);
+}
+
+} // namespace GitHubAPI
+
+QDateTime GitHubRefusal::retryDate(const HTTPResponse& response, const QDateTime& now) {
+    const QDateTime fallback = now.addSecs(60);
+    if (const auto retryAfter = response.header("retry-after")) {
+        if (const auto seconds = GitHubAPI::readInteger(*retryAfter); seconds && *seconds >= 0)
+            return now.addSecs(*seconds);
+    }
+    const auto remaining = response.header("x-ratelimit-remaining");
+    if (!remaining || *remaining != "0")
+        return fallback;
+    if (const auto reset = response.header("x-ratelimit-reset")) {
+        if (const auto seconds = GitHubAPI::readInteger(*reset); seconds && *seconds > 0)
+            return QDateTime::fromSecsSinceEpoch(*seconds, Qt::UTC);
+    }
+    return fallback;
+}
+
+QJsonValue JsonCodec<GraphQLVariable>::encode(const GraphQLVariable& value) {
+    if (const auto* text = std::get_if<QString>(&value.value))
+        return *text;
+    return std::get<qint64>(value.value);
+}
+
+GraphQLVariable JsonCodec<GraphQLVariable>::decode(const QJsonValue& json, const JsonPath& path) {
+    if (json.isString())
+        return GraphQLVariable::string(json.toString());
+    if (json.isDouble())
+        return GraphQLVariable::integer(JsonCodec<qint64>::decode(json, path));
+    throwTypeMismatch(path, u"a string or an integer"_s, json);
+}
+
+QJsonValue JsonCodec<GitHubAPI::Body>::encode(const GitHubAPI::Body& value) {
+    return JsonObjectWriter()
+        .set("query"_L1, value.query)
+        .setIfPresent("variables"_L1, value.variables)
+        .object();
+}
+
+GitHubAPI::Body JsonCodec<GitHubAPI::Body>::decode(const QJsonValue& json, const JsonPath& path) {
+    const JsonObjectReader reader(json, path);
+    return GitHubAPI::Body{reader.required<QString>("query"_L1),
+                           reader.optional<QMap<QString, GraphQLVariable>>("variables"_L1)};
+}
+
+} // namespace pellans
