@@ -127,7 +127,8 @@ QCoro::Task<bool> sleepFor(Duration duration, std::stop_token stop) {
 }
 
 QCoro::Task<void> sleepOrThrow(Duration duration, std::stop_token stop) {
-    if (!co_await sleepFor(duration, stop))
+    const bool slept = co_await sleepFor(duration, std::move(stop));
+    if (!slept)
         throw Cancelled();
 }
 

@@ -92,10 +92,14 @@ Sleep FakeSleeper::throwing() {
                     waiter->handle.resume();
                 });
             });
-            const bool stopped = co_await fakeWait(
-                waiter, [waiter](std::coroutine_handle<> h) { waiter->handle = h; },
-                [waiter] { return waiter->stopped; });
-            if (stopped)
+            // The callbacks are named: GCC 12 destroys lambda temporaries of a co_await
+            // statement twice.
+            std::function<void(std::coroutine_handle<>)> suspend =
+                [waiter](std::coroutine_handle<> h) { waiter->handle = h; };
+            std::function<bool()> stopped = [waiter] { return waiter->stopped; };
+            const bool wasStopped =
+                co_await fakeWait(waiter, std::move(suspend), std::move(stopped));
+            if (wasStopped)
                 throw Cancelled();
         }(state, duration, std::move(stop));
     };
@@ -234,7 +238,8 @@ QCoro::Task<HTTPResponse> FakeTransport::send(HTTPRequest request, std::stop_tok
     Gate* gate = gate_;
     if (gate)
         co_await gate->wait();
-    co_await NextTurn{};
+    NextTurn nextTurn;
+    co_await nextTurn;
     if (stop.stop_requested())
         throw Cancelled();
     if (auto* error = std::get_if<TransportError>(&next))
