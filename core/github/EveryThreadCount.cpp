@@ -52,7 +52,8 @@ QCoro::Task<CountResult> countAll(EveryThreadCount count, CountedCallback counte
                 co_return CountResult::failed(refusal->failure);
             // The same page is asked for again once the caller has waited.
             const QDateTime retryAt = refusal->retryAt.value_or(count.now());
-            if (!co_await paused(retryAt))
+            const bool goOn = co_await paused(retryAt);
+            if (!goOn)
                 co_return CountResult::failed(SourceFailure::rateLimited);
             continue;
         }

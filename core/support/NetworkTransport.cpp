@@ -82,7 +82,8 @@ QCoro::Task<HTTPResponse> sendThrough(std::shared_ptr<QNetworkAccessManager> man
         });
     });
 
-    co_await ReplyFinished{reply.get()};
+    ReplyFinished finished{reply.get()};
+    co_await finished;
 
     const QNetworkReply::NetworkError error = reply->error();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

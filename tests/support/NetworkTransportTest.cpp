@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stop_token>
 
@@ -181,7 +182,8 @@ TEST(NetworkTransport, StoppingAWaitingRequestAbortsItAndThrowsCancelled) {
     auto scenario = [](HttpServer& server, NetworkTransport& transport,
                        std::stop_source& stop) -> QCoro::Task<HTTPResponse> {
         auto sending = transport.send(get(server.url(u"/hang")), stop.get_token());
-        co_await server.waitUntil([&server] { return server.heldCount() == 1; });
+        std::function<bool()> oneHeld = [&server] { return server.heldCount() == 1; };
+        co_await server.waitUntil(std::move(oneHeld));
         stop.request_stop();
         co_return co_await std::move(sending);
     };

@@ -125,8 +125,10 @@ struct NextChange {
 } // namespace
 
 QCoro::Task<void> HttpServer::waitUntil(std::function<bool()> condition) {
-    while (!condition())
-        co_await NextChange{&waiters_};
+    while (!condition()) {
+        NextChange change{&waiters_};
+        co_await change;
+    }
 }
 
 void HttpServer::notifyChanged() {
