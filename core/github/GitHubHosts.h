@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/model/WebHosts.h"
 #include "core/support/Url.h"
 
 #include <QString>
@@ -11,9 +12,9 @@ namespace pellans {
 // web pages, its API and its avatar images. The application always uses the public
 // service; tests put a local server in their place.
 struct GitHubHosts {
-    Url web{QStringLiteral("https://github.com")};
+    Url web{QStringLiteral("https://") + WebHosts::githubWeb()};
     Url api{QStringLiteral("https://api.github.com")};
-    Url avatars{QStringLiteral("https://avatars.githubusercontent.com")};
+    Url avatars{QStringLiteral("https://") + WebHosts::githubAvatars()};
 
     // The web root: the web origin followed by "/". Every page address begins with it.
     QString webRoot() const { return web.text() + QLatin1Char('/'); }
