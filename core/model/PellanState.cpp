@@ -4,6 +4,14 @@ using namespace Qt::StringLiterals;
 
 namespace pellans {
 
+QList<QList<FinishedItem>> PellanState::allFinished(const QMap<QString, PellanState>& states) {
+    QList<QList<FinishedItem>> lists;
+    lists.reserve(states.size());
+    for (const PellanState& state : states)
+        lists.append(state.finished);
+    return lists;
+}
+
 QJsonValue JsonCodec<PellanState>::encode(const PellanState& state) {
     return JsonObjectWriter()
         .set("items"_L1, state.items)

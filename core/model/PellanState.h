@@ -34,6 +34,9 @@ struct PellanState {
     QList<FinishedItem> finished;
     QList<PendingLookup> pending;
 
+    // The finished list of every state, in the map's order.
+    static QList<QList<FinishedItem>> allFinished(const QMap<QString, PellanState>& states);
+
     friend bool operator==(const PellanState&, const PellanState&) = default;
 };
 
