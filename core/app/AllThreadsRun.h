@@ -2,6 +2,7 @@
 
 #include "core/app/AllThreadsAction.h"
 #include "core/app/BulkRunTexts.h"
+#include "core/app/MoreActionsView.h"
 #include "core/app/UserRunStep.h"
 #include "core/model/SourceResults.h"
 #include "core/support/Json.h"
@@ -115,6 +116,11 @@ struct AllThreadsRun {
     // ended (counting and confirming show in the more-actions menu).
     static std::optional<RunStatusText> statusText(const std::optional<AllThreadsRun>& run,
                                                    const QTimeZone& calendar);
+
+    // The notifications card's more-actions menu: its one entry, or the count's progress
+    // while counting, or the question while confirming.
+    static MoreActionsView menuView(const std::optional<AllThreadsRun>& run,
+                                    const QTimeZone& calendar);
 
     friend bool operator==(const AllThreadsRun&, const AllThreadsRun&) = default;
 };
