@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/app/BulkRunTexts.h"
+#include "core/app/UserRunStep.h"
 #include "core/model/SourceResults.h"
 #include "core/support/Json.h"
 
@@ -11,6 +13,8 @@
 #include <variant>
 
 namespace pellans {
+
+struct MoreActionsView;
 
 // Which Linear inbox notifications a deletion run removes (deleting means archiving).
 enum class LinearDeletion {
@@ -74,5 +78,132 @@ struct FindResult {
 
     friend bool operator==(const FindResult&, const FindResult&) = default;
 };
+
+// The current "Delete all…" run of the Linear inbox: found, confirmed, deleted, ended. Held
+// in memory only; no run survives a restart.
+struct LinearDeletionRun {
+    using Choice = LinearDeletion;
+
+    struct Step {
+        // The notifications to delete are being looked up.
+        struct Finding {
+            friend bool operator==(const Finding&, const Finding&) = default;
+        };
+        // At least one notification was found; the user is asked to confirm.
+        struct Confirming {
+            LinearFound found;
+            friend bool operator==(const Confirming&, const Confirming&) = default;
+        };
+        // Archiving is under way: `deleted` of the `total` chosen notifications so far.
+        struct Deleting {
+            qint64 total = 0;
+            qint64 deleted = 0;
+            friend bool operator==(const Deleting&, const Deleting&) = default;
+        };
+        // Over. No failure: nothing was found to delete. A failure without a count: reading
+        // the inbox failed. A failure with a count: that many notifications were not archived.
+        struct Ended {
+            std::optional<SourceFailure> failure;
+            std::optional<qint64> undeleted;
+            friend bool operator==(const Ended&, const Ended&) = default;
+        };
+
+        std::variant<Finding, Confirming, Deleting, Ended> value;
+
+        static Step finding() { return {Finding{}}; }
+        static Step confirming(LinearFound found) { return {Confirming{std::move(found)}}; }
+        static Step deleting(qint64 total, qint64 deleted) { return {Deleting{total, deleted}}; }
+        static Step ended(std::optional<SourceFailure> failure = std::nullopt,
+                          std::optional<qint64> undeleted = std::nullopt) {
+            return {Ended{failure, undeleted}};
+        }
+
+        bool isFinding() const { return std::holds_alternative<Finding>(value); }
+        const Confirming* asConfirming() const { return std::get_if<Confirming>(&value); }
+        const Deleting* asDeleting() const { return std::get_if<Deleting>(&value); }
+        const Ended* asEnded() const { return std::get_if<Ended>(&value); }
+
+        friend bool operator==(const Step&, const Step&) = default;
+    };
+
+    LinearDeletion deletion = LinearDeletion::deleteAll;
+    Step step;
+
+    LinearDeletion choice() const { return deletion; }
+    // Not confirmed yet: finding or confirming.
+    bool asks() const { return step.isFinding() || step.asConfirming(); }
+    bool deletes() const { return step.asDeleting() != nullptr; }
+    UserRunStep userStep() const {
+        if (step.isFinding())
+            return UserRunStep::finding;
+        if (step.asConfirming())
+            return UserRunStep::asking;
+        if (step.asDeleting())
+            return UserRunStep::acting;
+        return UserRunStep::ended;
+    }
+
+    // The Linear inbox card's more-actions menu and the run's status line; see
+    // LinearRunTexts.h.
+    static MoreActionsView menuView(const std::optional<LinearDeletionRun>& run);
+    static std::optional<RunStatusText> statusText(const std::optional<LinearDeletionRun>& run);
+
+    friend bool operator==(const LinearDeletionRun&, const LinearDeletionRun&) = default;
+};
+
+static_assert(UserRunSteps<LinearDeletionRun>);
+
+// The current "Mark all as read" run of the Linear inbox. It has no variants and never asks.
+// Held in memory only.
+struct LinearInboxReadRun {
+    using Choice = bool;
+
+    // The unread notifications are being looked up.
+    struct Finding {
+        friend bool operator==(const Finding&, const Finding&) = default;
+    };
+    // That many notifications are being marked read.
+    struct Marking {
+        qint64 count = 0;
+        friend bool operator==(const Marking&, const Marking&) = default;
+    };
+    // Over. No failure: nothing unread was found. A failure without a count: reading the
+    // inbox failed. A failure with a count: that many notifications stayed unread.
+    struct Ended {
+        std::optional<SourceFailure> failure;
+        std::optional<qint64> unmarked;
+        friend bool operator==(const Ended&, const Ended&) = default;
+    };
+
+    std::variant<Finding, Marking, Ended> value;
+
+    static LinearInboxReadRun finding() { return {Finding{}}; }
+    static LinearInboxReadRun marking(qint64 count) { return {Marking{count}}; }
+    static LinearInboxReadRun ended(std::optional<SourceFailure> failure = std::nullopt,
+                                    std::optional<qint64> unmarked = std::nullopt) {
+        return {Ended{failure, unmarked}};
+    }
+
+    bool isFinding() const { return std::holds_alternative<Finding>(value); }
+    const Marking* asMarking() const { return std::get_if<Marking>(&value); }
+    const Ended* asEnded() const { return std::get_if<Ended>(&value); }
+
+    // Every read run is the same job.
+    bool choice() const { return true; }
+    UserRunStep userStep() const {
+        if (isFinding())
+            return UserRunStep::finding;
+        if (asMarking())
+            return UserRunStep::acting;
+        return UserRunStep::ended;
+    }
+
+    // The run's status line; see LinearRunTexts.h.
+    static std::optional<RunStatusText> statusText(const std::optional<LinearInboxReadRun>& run);
+
+    friend bool operator==(const LinearInboxReadRun&, const LinearInboxReadRun&) = default;
+};
+
+static_assert(UserRunSteps<LinearInboxReadRun>);
 
 } // namespace pellans
