@@ -91,7 +91,7 @@ struct SignInState {
     };
 
     Status status = Status::signedOut();
-    std::optional<SignInError> error;
+    std::optional<SignInError> error = std::nullopt;
 
     friend bool operator==(const SignInState&, const SignInState&) = default;
 };
