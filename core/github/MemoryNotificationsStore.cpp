@@ -1,9 +1,14 @@
 #include "core/github/MemoryNotificationsStore.h"
 
+#include <utility>
+
 namespace pellans {
 
+// Reads hand out copies: QCoro's co_return moves from a non-const lvalue it is given, which
+// would empty the kept member.
+
 QCoro::Task<std::optional<NotificationsPoll>> MemoryNotificationsStore::notificationsPoll() {
-    co_return kept_;
+    co_return std::as_const(kept_);
 }
 
 QCoro::Task<void>

@@ -95,6 +95,7 @@ TEST(MemoryNotificationsStore, KeepsWhatWasSetLast) {
     const NotificationsPoll poll = currentPoll(Url(u"https://api.github.com/n"_s));
     MemoryNotificationsStore store(poll);
     EXPECT_EQ(test::run(store.notificationsPoll()), poll);
+    EXPECT_EQ(test::run(store.notificationsPoll()), poll); // reading keeps it
     test::run(store.setNotificationsPoll(std::nullopt));
     EXPECT_EQ(test::run(store.notificationsPoll()), std::nullopt);
 }
@@ -105,6 +106,7 @@ TEST(MemoryTokenStore, ReadsWhatWasSetAndDeletesWithAbsent) {
     test::run(store.setToken(std::nullopt));
     test::run(store.setToken(u"secret"_s));
     EXPECT_EQ(test::run(store.token()), u"secret"_s);
+    EXPECT_EQ(test::run(store.token()), u"secret"_s); // reading keeps it
     test::run(store.setToken(std::nullopt));
     EXPECT_EQ(test::run(store.token()), std::nullopt);
 }

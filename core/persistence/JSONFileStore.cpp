@@ -1,0 +1,305 @@
+#include "core/persistence/JSONFileStore.h"
+
+#include "core/support/Logging.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+using namespace Qt::StringLiterals;
+
+PELLANS_DECLARE_LOG(pellansStoreLog)
+PELLANS_LOG(pellansStoreLog, "store")
+
+namespace pellans {
+
+namespace {
+
+QString fileIn(const QString& directory) {
+    return QDir(directory).filePath(u"store.json"_s);
+}
+
+// Makes the folder and any missing parents; the folder itself is private to the user.
+void makeFolder(const QString& directory) {
+    const QFileInfo info(directory);
+    if (info.isDir())
+        return;
+    const QString parent = info.absolutePath();
+    if (!QDir().mkpath(parent))
+        throw StorageError(u"Could not create the folder "_s + parent);
+    const QByteArray path = QFile::encodeName(directory);
+    if (::mkdir(path.constData(), S_IRWXU) != 0 && errno != EEXIST)
+        throw StorageError(u"Could not create the folder "_s + directory + u": "_s +
+                           QString::fromLocal8Bit(std::strerror(errno)));
+    if (!QFileInfo(directory).isDir())
+        throw StorageError(u"Could not create the folder "_s + directory);
+}
+
+template <typename K, typename V>
+QMap<K, V> withUrlKeys(const std::optional<QMap<QString, V>>& stored) {
+    QMap<K, V> result;
+    if (!stored)
+        return result;
+    for (auto it = stored->cbegin(); it != stored->cend(); ++it) {
+        if (auto url = Url::parse(it.key()))
+            result.insert(std::move(*url), it.value());
+    }
+    return result;
+}
+
+template <typename V>
+QMap<QString, V> withTextKeys(const QMap<Url, V>& map) {
+    QMap<QString, V> result;
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        result.insert(it.key().text(), it.value());
+    return result;
+}
+
+} // namespace
+
+void writeFileAtomically(const QString& file, const QByteArray& bytes) {
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        throw StorageError(u"Could not write "_s + file + u": "_s + out.errorString());
+    // The temporary file becomes the file: it is private before anything is written to it.
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (out.write(bytes) != bytes.size() || !out.commit())
+        throw StorageError(u"Could not write "_s + file + u": "_s + out.errorString());
+}
+
+JSONFileStore::JSONFileStore(QString directory, Writer writer)
+    : directory_(std::move(directory))
+    , file_(fileIn(directory_))
+    , writer_(writer ? std::move(writer) : Writer(writeFileAtomically)) {}
+
+JSONFileStore::~JSONFileStore() = default;
+
+std::unique_ptr<JSONFileStore> JSONFileStore::applicationSupport() {
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty())
+        throw StorageError(u"The system names no data folder"_s);
+    if (!QDir().mkpath(base))
+        throw StorageError(u"Could not create the folder "_s + base);
+    return std::make_unique<JSONFileStore>(QDir(base).filePath(u"Pellans"_s));
+}
+
+// ---- The file's form ----
+
+QByteArray JSONFileStore::encode(const Contents& c) {
+    JsonObjectWriter writer;
+    writer.setIfPresent("pellans"_L1, c.legacyPellans)
+        .setIfPresent("pellanSettings"_L1, c.pellanSettings)
+        .setIfPresent("droppedPellans"_L1, c.droppedPellans)
+        .set("pellanStates"_L1, c.pellanStates)
+        .set("signInState"_L1, c.signInState)
+        .setIfPresent("dismissedItems"_L1, c.dismissedItems)
+        .setIfPresent("seenFinishedItems"_L1, c.seenFinishedItems)
+        .setIfPresent("linearSignInState"_L1, c.linearSignInState)
+        .setIfPresent("githubNotifications"_L1, c.githubNotifications)
+        .setIfPresent("githubDoneThreads"_L1, c.githubDoneThreads)
+        .setIfPresent("unreadsOnly"_L1, c.unreadsOnly)
+        .setIfPresent("githubAllThreadsRun"_L1, c.githubAllThreadsRun)
+        .setIfPresent("githubAllDoneThrough"_L1, c.githubAllDoneThrough);
+    // A JSON object keeps its members sorted by key, at every depth.
+    return QJsonDocument(writer.object()).toJson(QJsonDocument::Indented);
+}
+
+JSONFileStore::Contents JSONFileStore::decode(const QByteArray& bytes) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError)
+        throw DecodeError(DecodeError::Kind::dataCorrupted, QString(),
+                          u"The given data was not valid JSON: "_s + error.errorString() +
+                              u" at offset "_s + QString::number(error.offset) + u"."_s);
+    if (!document.isObject())
+        throwTypeMismatch(JsonPath(), u"an object"_s,
+                          document.isArray() ? QJsonValue(document.array()) : QJsonValue());
+    const JsonObjectReader r(document.object());
+    Contents c;
+    c.legacyPellans = r.optional<QList<LegacyPellan>>("pellans"_L1);
+    c.pellanSettings = r.optional<QList<PellanSetting>>("pellanSettings"_L1);
+    c.droppedPellans = r.optional<QList<QString>>("droppedPellans"_L1);
+    c.pellanStates = r.required<PellanStates>("pellanStates"_L1);
+    c.signInState = r.required<SignInState>("signInState"_L1);
+    c.dismissedItems = r.optional<QMap<QString, DismissedItem>>("dismissedItems"_L1);
+    c.seenFinishedItems = r.optional<QMap<QString, QDateTime>>("seenFinishedItems"_L1);
+    c.linearSignInState = r.optional<LinearSignInState>("linearSignInState"_L1);
+    c.githubNotifications = r.optional<NotificationsPoll>("githubNotifications"_L1);
+    c.githubDoneThreads = r.optional<DoneThreads>("githubDoneThreads"_L1);
+    c.unreadsOnly = r.optional<QList<QString>>("unreadsOnly"_L1);
+    c.githubAllThreadsRun = r.optional<AllThreadsRun>("githubAllThreadsRun"_L1);
+    c.githubAllDoneThrough = r.optional<QDateTime>("githubAllDoneThrough"_L1);
+    return c;
+}
+
+// ---- Reading and writing ----
+
+const JSONFileStore::Contents& JSONFileStore::contents() {
+    if (cached_)
+        return *cached_;
+    QFile in(file_);
+    if (!in.exists()) {
+        // Once a store has found no file it does not look again: it is the file's only writer.
+        cached_ = std::make_unique<Contents>();
+        return *cached_;
+    }
+    try {
+        if (!in.open(QIODevice::ReadOnly))
+            throw StorageError(u"Could not read "_s + file_ + u": "_s + in.errorString());
+        const QByteArray bytes = in.readAll();
+        if (in.error() != QFileDevice::NoError)
+            throw StorageError(u"Could not read "_s + file_ + u": "_s + in.errorString());
+        cached_ = std::make_unique<Contents>(decode(bytes));
+    } catch (const Error& error) {
+        // Every operation fails the same way until the file is mended; say so once.
+        if (!failureLogged_) {
+            failureLogged_ = true;
+            qCCritical(pellansStoreLog).noquote()
+                << "The stored file" << file_ << "cannot be read, so nothing is kept until it is"
+                << "mended or removed:" << error.message();
+        }
+        throw;
+    }
+    return *cached_;
+}
+
+void JSONFileStore::update(const std::function<void(Contents&)>& change) {
+    Contents changed = contents();
+    change(changed);
+    makeFolder(directory_);
+    writer_(file_, encode(changed));
+    cached_ = std::make_unique<Contents>(std::move(changed));
+}
+
+// ---- Operations ----
+
+QCoro::Task<QList<Pellan>> JSONFileStore::pellans() {
+    co_return Pellan::with(contents().pellanSettings);
+}
+
+QCoro::Task<void> JSONFileStore::setPellans(QList<Pellan> pellans) {
+    update([&](Contents& c) { c.pellanSettings = PellanSetting::of(pellans); });
+    co_return;
+}
+
+QCoro::Task<std::optional<QList<LegacyPellan>>> JSONFileStore::legacyPellans() {
+    co_return contents().legacyPellans;
+}
+
+QCoro::Task<std::optional<QList<QString>>> JSONFileStore::droppedPellans() {
+    co_return contents().droppedPellans;
+}
+
+QCoro::Task<void> JSONFileStore::setDroppedPellans(QList<QString> names) {
+    update([&](Contents& c) { c.droppedPellans = std::move(names); });
+    co_return;
+}
+
+QCoro::Task<PellanStates> JSONFileStore::pellanStates() {
+    co_return contents().pellanStates;
+}
+
+QCoro::Task<void> JSONFileStore::setPellanStates(PellanStates states) {
+    update([&](Contents& c) { c.pellanStates = std::move(states); });
+    co_return;
+}
+
+QCoro::Task<DismissedItems> JSONFileStore::dismissedItems() {
+    co_return withUrlKeys<Url, DismissedItem>(contents().dismissedItems);
+}
+
+QCoro::Task<void> JSONFileStore::setDismissedItems(DismissedItems items) {
+    update([&](Contents& c) { c.dismissedItems = withTextKeys(items); });
+    co_return;
+}
+
+QCoro::Task<SeenFinishedMap> JSONFileStore::seenFinishedItems() {
+    co_return withUrlKeys<Url, QDateTime>(contents().seenFinishedItems);
+}
+
+QCoro::Task<void> JSONFileStore::setSeenFinishedItems(SeenFinishedMap items) {
+    update([&](Contents& c) { c.seenFinishedItems = withTextKeys(items); });
+    co_return;
+}
+
+QCoro::Task<SignInState> JSONFileStore::signInState() {
+    co_return contents().signInState;
+}
+
+QCoro::Task<void> JSONFileStore::setSignInState(SignInState state) {
+    update([&](Contents& c) { c.signInState = std::move(state); });
+    co_return;
+}
+
+QCoro::Task<LinearSignInState> JSONFileStore::linearSignInState() {
+    co_return contents().linearSignInState.value_or(LinearSignInState());
+}
+
+QCoro::Task<void> JSONFileStore::setLinearSignInState(LinearSignInState state) {
+    update([&](Contents& c) { c.linearSignInState = std::move(state); });
+    co_return;
+}
+
+QCoro::Task<std::optional<NotificationsPoll>> JSONFileStore::notificationsPoll() {
+    co_return contents().githubNotifications;
+}
+
+QCoro::Task<void> JSONFileStore::setNotificationsPoll(std::optional<NotificationsPoll> poll) {
+    update([&](Contents& c) { c.githubNotifications = std::move(poll); });
+    co_return;
+}
+
+QCoro::Task<DoneThreads> JSONFileStore::doneThreads() {
+    co_return contents().githubDoneThreads.value_or(DoneThreads());
+}
+
+QCoro::Task<void> JSONFileStore::setDoneThreads(DoneThreads threads) {
+    update([&](Contents& c) {
+        c.githubDoneThreads =
+            threads.isEmpty() ? std::nullopt : std::optional<DoneThreads>(std::move(threads));
+    });
+    co_return;
+}
+
+QCoro::Task<std::optional<QDateTime>> JSONFileStore::allDoneThrough() {
+    co_return contents().githubAllDoneThrough;
+}
+
+QCoro::Task<void> JSONFileStore::setAllDoneThrough(std::optional<QDateTime> date) {
+    update([&](Contents& c) { c.githubAllDoneThrough = std::move(date); });
+    co_return;
+}
+
+QCoro::Task<std::optional<AllThreadsRun>> JSONFileStore::allThreadsRun() {
+    co_return contents().githubAllThreadsRun;
+}
+
+QCoro::Task<void> JSONFileStore::setAllThreadsRun(std::optional<AllThreadsRun> run) {
+    update([&](Contents& c) { c.githubAllThreadsRun = std::move(run); });
+    co_return;
+}
+
+QCoro::Task<QSet<QString>> JSONFileStore::unreadsOnly() {
+    const auto& stored = contents().unreadsOnly;
+    co_return stored ? QSet<QString>(stored->cbegin(), stored->cend()) : QSet<QString>();
+}
+
+QCoro::Task<void> JSONFileStore::setUnreadsOnly(QSet<QString> pellanIds) {
+    QList<QString> sorted(pellanIds.cbegin(), pellanIds.cend());
+    std::sort(sorted.begin(), sorted.end());
+    update([&](Contents& c) {
+        c.unreadsOnly = sorted.isEmpty() ? std::nullopt : std::optional(std::move(sorted));
+    });
+    co_return;
+}
+
+} // namespace pellans

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "core/persistence/Store.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pellans {
+
+// The store of ordinary runs: every member of the store interfaces in one JSON file,
+// `store.json`. The file is read once and kept in memory; every change rewrites the whole
+// file atomically, so a crash never leaves half a file. A file that cannot be read is never
+// overwritten: every operation then fails, and the file keeps its bytes.
+//
+// The file holds the device code of a pending sign-in and the names of private
+// repositories, so its folder is made private to the user and the file readable by the
+// user alone.
+class JSONFileStore : public Storage {
+public:
+    // Writes the bytes to the file as a whole, or leaves the old file; throws on failure.
+    using Writer = std::function<void(const QString& file, const QByteArray& bytes)>;
+
+    // A store whose file is `directory`/store.json. Touches no file.
+    explicit JSONFileStore(QString directory, Writer writer = {});
+    ~JSONFileStore() override;
+
+    // The store in the user's data folder: GenericDataLocation/Pellans/store.json. Throws
+    // StorageError when the system names no data folder or it cannot be created. The
+    // "Pellans" folder itself is made by the first write.
+    static std::unique_ptr<JSONFileStore> applicationSupport();
+
+    // The stored file's path.
+    const QString& file() const { return file_; }
+
+    // Always the four fixed Pellans, ordered and switched as the stored settings say.
+    QCoro::Task<QList<Pellan>> pellans() override;
+    QCoro::Task<void> setPellans(QList<Pellan> pellans) override;
+    QCoro::Task<std::optional<QList<LegacyPellan>>> legacyPellans() override;
+    QCoro::Task<std::optional<QList<QString>>> droppedPellans() override;
+    QCoro::Task<void> setDroppedPellans(QList<QString> names) override;
+    QCoro::Task<PellanStates> pellanStates() override;
+    QCoro::Task<void> setPellanStates(PellanStates states) override;
+    // Entries whose key is no URL are left out (they stay in the file until the map is set).
+    QCoro::Task<DismissedItems> dismissedItems() override;
+    QCoro::Task<void> setDismissedItems(DismissedItems items) override;
+    QCoro::Task<SeenFinishedMap> seenFinishedItems() override;
+    QCoro::Task<void> setSeenFinishedItems(SeenFinishedMap items) override;
+    QCoro::Task<SignInState> signInState() override;
+    QCoro::Task<void> setSignInState(SignInState state) override;
+    QCoro::Task<LinearSignInState> linearSignInState() override;
+    QCoro::Task<void> setLinearSignInState(LinearSignInState state) override;
+    QCoro::Task<std::optional<NotificationsPoll>> notificationsPoll() override;
+    QCoro::Task<void> setNotificationsPoll(std::optional<NotificationsPoll> poll) override;
+    QCoro::Task<DoneThreads> doneThreads() override;
+    QCoro::Task<void> setDoneThreads(DoneThreads threads) override;
+    QCoro::Task<std::optional<QDateTime>> allDoneThrough() override;
+    QCoro::Task<void> setAllDoneThrough(std::optional<QDateTime> date) override;
+    QCoro::Task<std::optional<AllThreadsRun>> allThreadsRun() override;
+    QCoro::Task<void> setAllThreadsRun(std::optional<AllThreadsRun> run) override;
+    QCoro::Task<QSet<QString>> unreadsOnly() override;
+    QCoro::Task<void> setUnreadsOnly(QSet<QString> pellanIds) override;
+
+    // What the file holds.
+    struct Contents;
+
+    // The file's bytes of some contents, and the contents of some bytes (throws
+    // DecodeError); one encoder and one decoder for the whole file.
+    static QByteArray encode(const Contents& contents);
+    static Contents decode(const QByteArray& bytes);
+
+private:
+    // The current contents: the cache, or the file read once (or the empty contents when
+    // there is no file). Throws when the file cannot be read.
+    const Contents& contents();
+    // Applies a change to a copy of the contents, writes the file, and only then keeps the
+    // copy. Throws when reading or writing fails; the cache then stays as it was.
+    void update(const std::function<void(Contents&)>& change);
+
+    QString directory_;
+    QString file_;
+    Writer writer_;
+    std::unique_ptr<Contents> cached_;
+    bool failureLogged_ = false;
+};
+
+struct JSONFileStore::Contents {
+    std::optional<QList<LegacyPellan>> legacyPellans;
+    std::optional<QList<PellanSetting>> pellanSettings;
+    std::optional<QList<QString>> droppedPellans;
+    PellanStates pellanStates;
+    SignInState signInState;
+    std::optional<QMap<QString, DismissedItem>> dismissedItems;
+    std::optional<QMap<QString, QDateTime>> seenFinishedItems;
+    std::optional<LinearSignInState> linearSignInState;
+    std::optional<NotificationsPoll> githubNotifications;
+    std::optional<DoneThreads> githubDoneThreads;
+    std::optional<QList<QString>> unreadsOnly;
+    std::optional<AllThreadsRun> githubAllThreadsRun;
+    std::optional<QDateTime> githubAllDoneThrough;
+
+    friend bool operator==(const Contents&, const Contents&) = default;
+};
+
+// Writes the bytes through a temporary file in the same folder that replaces the file only
+// once it is complete; the file is readable and writable by the user alone.
+void writeFileAtomically(const QString& file, const QByteArray& bytes);
+
+} // namespace pellans
