@@ -319,6 +319,8 @@ TEST(LinearDeleting, SendsBatchesOfFiftyWithAliasesFromZero) {
     EXPECT_EQ(progress->counts, (QList<qint64>{50, 100, 120}));
     const QList<HTTPRequest> batches = f.mutations();
     ASSERT_EQ(batches.size(), 3);
+    for (const HTTPRequest& batch : batches)
+        EXPECT_EQ(batch.header("Authorization"), "lin_api_key");
     EXPECT_EQ(aliasesOf(batches[0]), LinearSource::aliases(50));
     EXPECT_EQ(aliasesOf(batches[1]), LinearSource::aliases(50));
     EXPECT_EQ(aliasesOf(batches[2]), LinearSource::aliases(20));

@@ -83,13 +83,14 @@ struct Credentials {
 
 inline QCoro::Task<std::optional<QString>> authorize(std::shared_ptr<Credentials> credentials) {
     ++credentials->authorizations;
-    co_return credentials->header;
+    // A copy: QCoro's co_return would move from the member.
+    co_return std::optional<QString>(credentials->header);
 }
 
 inline QCoro::Task<std::optional<QString>> reauthorize(std::shared_ptr<Credentials> credentials,
                                                        QString rejected) {
     credentials->rejected.append(rejected);
-    co_return credentials->renewed;
+    co_return std::optional<QString>(credentials->renewed);
 }
 
 struct SourceFixture {
