@@ -555,7 +555,7 @@ LinearSource::inboxNotifications(FieldsRef fields, std::stop_token stop) {
     const QDateTime now = fields->now();
     Sent<QList<EveryNotification>> sent = co_await everyNotification(fields, stop);
     if (const auto* failure = std::get_if<SourceFailure>(&sent))
-        co_return *failure;
+        co_return SourceFailure(*failure);
     Listing listing;
     listing.listed = std::move(std::get<QList<EveryNotification>>(sent));
     for (const EveryNotification& notification : listing.listed) {
