@@ -82,7 +82,7 @@ QCoro::Task<NotificationsPolling::Result> runPoll(NotificationsPolling polling,
     } else {
         const PageOutcome first = co_await fetchPage(polling, firstPage, stop);
         if (first.failure)
-            co_return *first.failure;
+            co_return SourceFailure(*first.failure);
         sizes = {qint64(first.threads.size())};
         poll = NotificationsPoll{
             first.threads,
@@ -103,7 +103,7 @@ QCoro::Task<NotificationsPolling::Result> runPoll(NotificationsPolling polling,
         if (page.failure) {
             poll.pageSizes = sizes;
             co_await save(polling.store, poll);
-            co_return *page.failure;
+            co_return SourceFailure(*page.failure);
         }
         QSet<QString> known;
         for (const NotificationThread& thread : poll.threads)
