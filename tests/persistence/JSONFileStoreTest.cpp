@@ -1,0 +1,468 @@
+#include "core/persistence/JSONFileStore.h"
+#include "core/persistence/Migration.h"
+
+#include "tests/persistence/Fixtures.h"
+#include "tests/testsupport/Async.h"
+#include "tests/testsupport/Json.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+using namespace pellans;
+using pellans::test::compact;
+using pellans::test::date;
+using pellans::test::json;
+using pellans::test::run;
+
+namespace {
+
+class JSONFile : public ::testing::Test {
+protected:
+    QString folder() const { return root_.path() + u"/Pellans"_s; }
+    QString file() const { return folder() + u"/store.json"_s; }
+
+    QByteArray bytes() const {
+        QFile in(file());
+        EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+        return in.readAll();
+    }
+
+    // The file's JSON, compact with sorted keys.
+    QByteArray fileJson() const { return compact(QJsonDocument::fromJson(bytes()).object()); }
+
+    void writeFile(const QByteArray& contents) const {
+        QDir().mkpath(folder());
+        QFile out(file());
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(contents);
+    }
+
+    static mode_t modeOf(const QString& path) {
+        struct stat info {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+        return info.st_mode & 07777;
+    }
+
+    QTemporaryDir root_;
+};
+
+const char* const emptyFile = R"({"pellanStates":{},"signInState":{"status":{"signedOut":{}}}})";
+
+TEST_F(JSONFile, NewInstallReadsDefaultsAndWritesNothing) {
+    JSONFileStore store(folder());
+    EXPECT_EQ(run(store.pellans()), Pellan::all());
+    EXPECT_EQ(run(store.droppedPellans()), std::nullopt);
+    EXPECT_EQ(run(store.legacyPellans()), std::nullopt);
+    EXPECT_EQ(run(store.signInState()), SignInState{});
+    EXPECT_EQ(run(store.linearSignInState()), LinearSignInState{});
+    EXPECT_FALSE(QFileInfo::exists(folder()));
+}
+
+TEST_F(JSONFile, FirstWriteMakesAPrivateFolderAndFile) {
+    JSONFileStore store(folder());
+    run(store.setDroppedPellans({}));
+    EXPECT_EQ(
+        fileJson(),
+        R"({"droppedPellans":[],"pellanStates":{},"signInState":{"status":{"signedOut":{}}}})");
+    EXPECT_EQ(modeOf(folder()), mode_t(0700));
+    EXPECT_EQ(modeOf(file()), mode_t(0600));
+
+    // A rewrite keeps the file private, whatever it was.
+    ASSERT_EQ(::chmod(QFile::encodeName(file()).constData(), 0644), 0);
+    run(store.setUnreadsOnly({u"issues"_s}));
+    EXPECT_EQ(modeOf(file()), mode_t(0600));
+}
+
+TEST_F(JSONFile, IsPrettyPrintedWithSortedKeys) {
+    JSONFileStore store(folder());
+    run(store.setUnreadsOnly({u"notifications"_s, u"issues"_s}));
+    run(store.setAllDoneThrough(date("2025-03-01T09:30:00Z")));
+    const QByteArray text = bytes();
+    EXPECT_TRUE(text.startsWith("{\n    \"githubAllDoneThrough\": \"2025-03-01T09:30:00Z\",\n"))
+        << text.constData();
+    const qsizetype states = text.indexOf("\"pellanStates\"");
+    const qsizetype signIn = text.indexOf("\"signInState\"");
+    const qsizetype unreads = text.indexOf("\"unreadsOnly\"");
+    EXPECT_TRUE(states < signIn && signIn < unreads);
+}
+
+// What each write puts into the file, starting from a new install.
+struct Shape {
+    const char* name;
+    std::function<void(JSONFileStore&)> change;
+    // The file's members besides "pellanStates" and "signInState", compact.
+    const char* members;
+};
+
+class JSONFileShapes : public JSONFile, public ::testing::WithParamInterface<Shape> {};
+
+TEST_P(JSONFileShapes, WriteTheirMembersSo) {
+    JSONFileStore store(folder());
+    GetParam().change(store);
+    QJsonObject object = QJsonDocument::fromJson(bytes()).object();
+    EXPECT_EQ(compact(object.take(u"pellanStates"_s)), "{}");
+    EXPECT_EQ(compact(object.take(u"signInState"_s)), R"({"status":{"signedOut":{}}})");
+    EXPECT_EQ(compact(object), GetParam().members);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Members, JSONFileShapes,
+    ::testing::Values(
+        Shape{
+            "pellanSettings",
+            [](JSONFileStore& s) {
+                QList<Pellan> pellans = Pellan::all();
+                pellans[2].switchedOff = true;
+                run(s.setPellans(pellans));
+            },
+            R"({"pellanSettings":[{"id":"notifications"},{"id":"pull-requests"},{"id":"issues","switchedOff":true},{"id":"linear-inbox"}]})"},
+        Shape{"emptyMapsAreWritten",
+              [](JSONFileStore& s) {
+                  run(s.setDismissedItems({}));
+                  run(s.setSeenFinishedItems({}));
+              },
+              R"({"dismissedItems":{},"seenFinishedItems":{}})"},
+        Shape{
+            "urlKeysAsText",
+            [](JSONFileStore& s) {
+                run(s.setDismissedItems(
+                    {{Url(u"https://github.com/o/r/pull/1"_s),
+                      DismissedItem{std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                    date("2024-05-01T12:00:00Z")}}}));
+                run(s.setSeenFinishedItems(
+                    {{Url(u"https://github.com/o/r/pull/2"_s), date("2024-05-01T12:00:00Z")}}));
+            },
+            R"({"dismissedItems":{"https://github.com/o/r/pull/1":{"seenAt":"2024-05-01T12:00:00Z"}},"seenFinishedItems":{"https://github.com/o/r/pull/2":"2024-05-01T12:00:00Z"}})"},
+        Shape{"linearSignInState",
+              [](JSONFileStore& s) { run(s.setLinearSignInState(LinearSignInState())); },
+              R"({"linearSignInState":{"status":{"signedOut":{}}}})"},
+        Shape{"doneThreads",
+              [](JSONFileStore& s) {
+                  run(s.setDoneThreads({{u"42"_s, date("2024-05-01T09:00:00Z")}}));
+              },
+              R"({"githubDoneThreads":{"42":"2024-05-01T09:00:00Z"}})"},
+        Shape{"emptyDoneThreadsRemoveTheMember",
+              [](JSONFileStore& s) {
+                  run(s.setDoneThreads({{u"42"_s, date("2024-05-01T09:00:00Z")}}));
+                  run(s.setDoneThreads({}));
+              },
+              R"({})"},
+        Shape{"unreadsOnlySortedWithoutRepeats",
+              [](JSONFileStore& s) {
+                  run(s.setUnreadsOnly({u"notifications"_s, u"issues"_s}));
+              },
+              R"({"unreadsOnly":["issues","notifications"]})"},
+        Shape{"emptyUnreadsOnlyRemovesTheMember",
+              [](JSONFileStore& s) {
+                  run(s.setUnreadsOnly({u"issues"_s}));
+                  run(s.setUnreadsOnly({}));
+              },
+              R"({})"},
+        Shape{"allDoneThrough",
+              [](JSONFileStore& s) { run(s.setAllDoneThrough(date("2024-05-01T09:00:00Z"))); },
+              R"({"githubAllDoneThrough":"2024-05-01T09:00:00Z"})"},
+        Shape{"absentValuesRemoveTheirMembers",
+              [](JSONFileStore& s) {
+                  run(s.setAllDoneThrough(date("2024-05-01T09:00:00Z")));
+                  run(s.setNotificationsPoll(test::fixturePoll()));
+                  run(s.setAllThreadsRun(test::fixtureRun()));
+                  run(s.setAllDoneThrough(std::nullopt));
+                  run(s.setNotificationsPoll(std::nullopt));
+                  run(s.setAllThreadsRun(std::nullopt));
+              },
+              R"({})"},
+        Shape{"datesInWholeSecondsUtc",
+              [](JSONFileStore& s) {
+                  run(s.setAllDoneThrough(QDateTime::fromString(u"2024-05-01T11:00:00.750+02:00"_s,
+                                                                Qt::ISODateWithMs)));
+              },
+              R"({"githubAllDoneThrough":"2024-05-01T09:00:00Z"})"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(JSONFile, NestedValuesKeepTheirOwnForms) {
+    JSONFileStore store(folder());
+    run(store.setNotificationsPoll(test::fixturePoll()));
+    run(store.setAllThreadsRun(test::fixtureRun()));
+    run(store.setPellanStates({{u"issues"_s, test::fixtureState()}}));
+    const QJsonObject object = QJsonDocument::fromJson(bytes()).object();
+    EXPECT_EQ(compact(object.value(u"githubNotifications"_s)),
+              compact(toJson(test::fixturePoll())));
+    EXPECT_EQ(compact(object.value(u"githubAllThreadsRun"_s)), compact(toJson(test::fixtureRun())));
+    EXPECT_EQ(compact(object.value(u"pellanStates"_s)),
+              compact(toJson(PellanStates{{u"issues"_s, test::fixtureState()}})));
+}
+
+TEST_F(JSONFile, LegacyPellansAreCarriedThroughEveryWrite) {
+    writeFile(R"({"pellans":[{"id":"a","name":"Mine","query":"is:open","preset":"inbox"}],
+                  "pellanStates":{},"signInState":{"status":{"signedOut":{}}}})");
+    JSONFileStore store(folder());
+    run(store.setUnreadsOnly({u"issues"_s}));
+    run(store.setPellans(Pellan::all()));
+    const QJsonObject object = QJsonDocument::fromJson(bytes()).object();
+    EXPECT_EQ(compact(object.value(u"pellans"_s)),
+              R"([{"id":"a","name":"Mine","preset":"inbox","query":"is:open"}])");
+    EXPECT_EQ(run(store.legacyPellans())->size(), 1);
+}
+
+TEST_F(JSONFile, UnknownMembersAreIgnoredAndGoneAfterTheNextWrite) {
+    writeFile(R"({"pellanStates":{},"signInState":{"status":{"signedOut":{}}},"version":3})");
+    JSONFileStore store(folder());
+    EXPECT_EQ(run(store.pellanStates()), PellanStates());
+    run(store.setDroppedPellans({}));
+    EXPECT_FALSE(QJsonDocument::fromJson(bytes()).object().contains(u"version"_s));
+}
+
+TEST_F(JSONFile, MapMembersWhoseNamesAreNoUrlsAreLeftOutUntilTheMapIsSet) {
+    writeFile(R"({"pellanStates":{},"signInState":{"status":{"signedOut":{}}},
+                  "dismissedItems":{"not a url":{},"https://github.com/o/r/pull/1":{}},
+                  "seenFinishedItems":{"/relative":"2024-05-01T12:00:00Z"}})");
+    JSONFileStore store(folder());
+    EXPECT_EQ(run(store.dismissedItems()),
+              (DismissedItems{{Url(u"https://github.com/o/r/pull/1"_s), DismissedItem{}}}));
+    EXPECT_TRUE(run(store.seenFinishedItems()).isEmpty());
+    run(store.setUnreadsOnly({u"issues"_s}));
+    EXPECT_TRUE(QJsonDocument::fromJson(bytes())
+                    .object()
+                    .value(u"dismissedItems"_s)
+                    .toObject()
+                    .contains(u"not a url"_s));
+    run(store.setDismissedItems({}));
+    EXPECT_EQ(compact(QJsonDocument::fromJson(bytes()).object().value(u"dismissedItems"_s)), "{}");
+}
+
+// ---- Damaged files ----
+
+struct Damage {
+    const char* name;
+    const char* bytes;
+};
+
+class DamagedFile : public JSONFile, public ::testing::WithParamInterface<Damage> {};
+
+// Captures the messages of the store's log category.
+class LogCapture {
+public:
+    LogCapture() {
+        messages().clear();
+        previous_ = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext& context, const QString& message) {
+                if (QByteArray(context.category) == "org.pellans.Pellans.store")
+                    messages().append(message);
+            });
+    }
+    ~LogCapture() { qInstallMessageHandler(previous_); }
+    static QStringList& messages() {
+        static QStringList list;
+        return list;
+    }
+
+private:
+    QtMessageHandler previous_;
+};
+
+template <typename T>
+QCoro::Task<void> ignoreValue(QCoro::Task<T> task) {
+    co_await std::move(task);
+}
+
+TEST_P(DamagedFile, FailsEveryOperationAndKeepsItsBytes) {
+    const QByteArray damaged(GetParam().bytes);
+    writeFile(damaged);
+    LogCapture log;
+    JSONFileStore store(folder());
+    const std::vector<std::function<QCoro::Task<void>()>> operations{
+        [&] { return ignoreValue(store.pellans()); },
+        [&] { return ignoreValue(store.pellanStates()); },
+        [&] { return ignoreValue(store.signInState()); },
+        [&] { return ignoreValue(store.droppedPellans()); },
+        [&] { return ignoreValue(store.notificationsPoll()); },
+        [&]() { return store.setUnreadsOnly({u"issues"_s}); },
+        [&]() { return store.setDroppedPellans({}); },
+        [&]() { return store.setPellanStates({}); },
+        [&]() { return store.setSignInState({}); },
+        [&]() { return store.setNotificationsPoll(std::nullopt); },
+    };
+    for (const auto& operation : operations)
+        EXPECT_THROW(run(operation()), Error);
+    EXPECT_EQ(bytes(), damaged);
+    ASSERT_EQ(LogCapture::messages().size(), 1);
+    EXPECT_TRUE(LogCapture::messages().first().contains(file()))
+        << LogCapture::messages().first().toStdString();
+
+    // Once the file is mended, the same store reads it.
+    writeFile(emptyFile);
+    EXPECT_EQ(run(store.pellanStates()), PellanStates());
+}
+
+#define VALID_MEMBERS R"("pellanStates":{},"signInState":{"status":{"signedOut":{}}})"
+#define ITEM(kind, date)                                                                                          \
+    R"({"kind":")" kind                                                                                           \
+    R"(","url":"https://github.com/o/r/pull/1","repository":"o/r","title":"t","state":"open","updatedAt":")" date \
+    R"("})"
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedFile,
+    ::testing::Values(
+        Damage{"notJson", "{\"pellanStates\": {"}, Damage{"empty", ""}, Damage{"array", "[]"},
+        Damage{"withoutPellanStates", R"({"signInState":{"status":{"signedOut":{}}}})"},
+        Damage{"withoutSignInState", R"({"pellanStates":{}})"},
+        Damage{"pellanStatesOfWrongType",
+               R"({"pellanStates":[],"signInState":{"status":{"signedOut":{}}}})"},
+        Damage{"unknownItemKind",
+               R"({"pellanStates":{"issues":{"items":[)" ITEM("pull_request",
+                                                              "2024-05-01T10:00:00Z") R"(]}},
+                   "signInState":{"status":{"signedOut":{}}}})"},
+        Damage{"dateWithFraction",
+               R"({"pellanStates":{"issues":{"items":[)" ITEM("pull-request",
+                                                              "2024-05-01T10:00:00.000Z") R"(]}},
+                   "signInState":{"status":{"signedOut":{}}}})"},
+        Damage{"dateWithoutZone",
+               "{" VALID_MEMBERS R"(,"githubAllDoneThrough":"2024-05-01T10:00:00"})"},
+        Damage{"unknownSignInError",
+               R"({"pellanStates":{},"signInState":{"status":{"signedOut":{}},"error":"nope"}})"},
+        Damage{"doneThreadNotADate", "{" VALID_MEMBERS R"(,"githubDoneThreads":{"1":5}})"},
+        Damage{"unreadsOnlyNotAList", "{" VALID_MEMBERS R"(,"unreadsOnly":"issues"})"},
+        Damage{"pollWithoutThreads",
+               "{" VALID_MEMBERS
+               R"(,"githubNotifications":{"cutOff":false,"nextPollAt":"2024-05-01T10:00:00Z"}})"},
+        Damage{"badAllThreadsRun",
+               "{" VALID_MEMBERS R"(,"githubAllThreadsRun":{"action":"sideways"}})"},
+        Damage{"badLinearSignInState", "{" VALID_MEMBERS R"(,"linearSignInState":{"status":{}}})"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+#undef ITEM
+#undef VALID_MEMBERS
+
+// ---- Failed and interrupted writes ----
+
+TEST_F(JSONFile, AWriteThatFailsLeavesTheFileAndWhatIsReadAsBefore) {
+    bool fail = false;
+    JSONFileStore store(folder(), [&](const QString& path, const QByteArray& data) {
+        if (fail)
+            throw StorageError(u"disk full"_s);
+        writeFileAtomically(path, data);
+    });
+    run(store.setUnreadsOnly({u"issues"_s}));
+    const QByteArray before = bytes();
+    fail = true;
+    EXPECT_THROW(run(store.setUnreadsOnly({u"notifications"_s})), StorageError);
+    EXPECT_EQ(run(store.unreadsOnly()), QSet<QString>{u"issues"_s});
+    EXPECT_EQ(bytes(), before);
+    // The next write does not carry the lost change either.
+    fail = false;
+    run(store.setAllDoneThrough(date("2024-05-01T09:00:00Z")));
+    EXPECT_EQ(run(JSONFileStore(folder()).unreadsOnly()), QSet<QString>{u"issues"_s});
+}
+
+TEST_F(JSONFile, AFolderThatCannotBeMadeFailsTheWrite) {
+    QFile blocker(root_.path() + u"/Pellans"_s);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    JSONFileStore store(root_.path() + u"/Pellans/inner"_s);
+    EXPECT_THROW(run(store.setDroppedPellans({})), StorageError);
+    EXPECT_EQ(run(store.droppedPellans()), std::nullopt);
+}
+
+// The write's temporary file is abandoned half written, as by a crash.
+TEST_F(JSONFile, AnInterruptedWriteLeavesThePreviousContentsReadable) {
+    {
+        JSONFileStore store(folder());
+        run(store.setPellanStates({{u"issues"_s, test::fixtureState()}}));
+    }
+    const QByteArray before = bytes();
+
+    // In this process: the temporary file is dropped before it replaces the file.
+    JSONFileStore interrupted(folder(), [](const QString& path, const QByteArray& data) {
+        QSaveFile out(path);
+        out.open(QIODevice::WriteOnly);
+        out.write(data.left(data.size() / 2));
+        throw StorageError(u"interrupted"_s);
+    });
+    EXPECT_THROW(run(interrupted.setPellanStates({})), StorageError);
+    EXPECT_EQ(run(interrupted.pellanStates()).size(), 1);
+
+    // In a process that dies in the middle of the write, leaving its temporary file.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        QSaveFile out(file());
+        out.open(QIODevice::WriteOnly);
+        out.write("{\"pellanStates\": {\"issues\": {\"ite");
+        out.flush();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+
+    EXPECT_EQ(bytes(), before);
+    JSONFileStore after(folder());
+    EXPECT_EQ(run(after.pellanStates()), (PellanStates{{u"issues"_s, test::fixtureState()}}));
+    run(after.setUnreadsOnly({u"issues"_s}));
+    EXPECT_EQ(run(JSONFileStore(folder()).unreadsOnly()), QSet<QString>{u"issues"_s});
+}
+
+// ---- The migration on a stored file ----
+
+TEST_F(JSONFile, MigratesALegacyFile) {
+    const QString state = QString::fromUtf8(compact(toJson(test::fixtureState())));
+    writeFile((uR"({"pellans":[
+        {"id":"r1","name":"Review","query":"is:open review-requested:@me","preset":"inbox","switchedOff":true},
+        {"id":"m2","name":"Mine","query":"is:open author:@me","preset":"inbox"},
+        {"id":"linear-inbox","name":"Linear","query":""},
+        {"id":"o3","name":"Old","query":"label:x"}],
+      "pellanStates":{"r1":)"_s +
+               state + uR"(,"m2":)"_s + state + uR"(,"notifications":)"_s + state + uR"(},
+      "signInState":{"status":{"signedOut":{}}}})"_s)
+                  .toUtf8());
+    const QJsonValue legacy = QJsonDocument::fromJson(bytes()).object().value(u"pellans"_s);
+
+    auto store = std::make_shared<JSONFileStore>(folder());
+    run(migrateToFixedPellans(store));
+
+    QJsonObject object = QJsonDocument::fromJson(bytes()).object();
+    EXPECT_EQ(compact(object.take(u"pellans"_s)), compact(legacy));
+    EXPECT_EQ(compact(object.take(u"pellanStates"_s)),
+              "{\"pull-requests\":" + compact(toJson(test::fixtureState())) + "}");
+    EXPECT_EQ(
+        compact(object),
+        R"({"droppedPellans":["Mine","Old"],"pellanSettings":[{"id":"notifications"},{"id":"pull-requests","switchedOff":true},{"id":"issues"},{"id":"linear-inbox"}],"signInState":{"status":{"signedOut":{}}}})");
+    EXPECT_EQ(droppedPellansNote(run(store->droppedPellans())),
+              u"Pellans are fixed now: Notifications, Pull requests, Issues and the Linear inbox. "
+              u"Gone: Mine and Old."_s);
+}
+
+TEST_F(JSONFile, MigratingANewInstallWritesOnlyTheEmptyDroppedList) {
+    auto store = std::make_shared<JSONFileStore>(folder());
+    run(migrateToFixedPellans(store));
+    EXPECT_EQ(
+        fileJson(),
+        R"({"droppedPellans":[],"pellanStates":{},"signInState":{"status":{"signedOut":{}}}})");
+}
+
+TEST(JSONFileStoreLocation, IsTheUsersDataFolder) {
+    QTemporaryDir home;
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + u"/share"_s));
+    const auto store = JSONFileStore::applicationSupport();
+    EXPECT_EQ(store->file(), home.path() + u"/share/Pellans/store.json"_s);
+    EXPECT_TRUE(QFileInfo(home.path() + u"/share"_s).isDir());
+    EXPECT_FALSE(QFileInfo::exists(home.path() + u"/share/Pellans"_s));
+    if (saved.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", saved);
+}
+
+} // namespace
