@@ -36,7 +36,7 @@ public:
             co_await readGate->wait();
         co_await later();
         if (auto failure = nextFailure())
-            co_return *failure;
+            co_return KeychainAnswer(*failure);
         if (!seen)
             co_return notFound();
         co_return KeychainAnswer{0, QString(), *seen};
@@ -46,7 +46,7 @@ public:
         calls.append(u"write "_s + service + u" "_s + key);
         co_await later();
         if (auto failure = nextFailure())
-            co_return *failure;
+            co_return KeychainAnswer(*failure);
         item = data;
         co_return KeychainAnswer{};
     }
@@ -55,7 +55,7 @@ public:
         calls.append(u"remove "_s + service + u" "_s + key);
         co_await later();
         if (auto failure = nextFailure())
-            co_return *failure;
+            co_return KeychainAnswer(*failure);
         if (!item)
             co_return notFound();
         item.reset();
