@@ -74,11 +74,11 @@ QStringList idsOf(const QList<NotificationThread>& threads) {
     return ids;
 }
 
-const NotificationsPolling::Polled& polled(const NotificationsPolling::Result& result) {
+// A copy: the result is usually a temporary.
+NotificationsPolling::Polled polled(const NotificationsPolling::Result& result) {
     EXPECT_TRUE(std::holds_alternative<NotificationsPolling::Polled>(result));
-    static const NotificationsPolling::Polled none;
     const auto* value = std::get_if<NotificationsPolling::Polled>(&result);
-    return value ? *value : none;
+    return value ? *value : NotificationsPolling::Polled{};
 }
 
 TEST(NotificationsPolling, AFreshPollKeepsTheFirstPage) {
