@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/model/Item.h"
+#include "core/model/StoredFields.h"
 #include "core/support/Json.h"
 #include "core/support/Url.h"
 
@@ -65,6 +66,27 @@ struct NotificationsPoll {
     }
 
     friend bool operator==(const NotificationsPoll&, const NotificationsPoll&) = default;
+};
+
+// Its stored members, in ascending key order.
+template <>
+struct StoredFields<NotificationThread> {
+    static constexpr bool defined = true;
+    template <typename Visit, typename Value>
+    static void visit(Visit&& visit, Value& v) {
+        using namespace Qt::StringLiterals;
+        visit("id"_L1, v.id);
+        visit("kind"_L1, v.kind);
+        visit("number"_L1, v.number);
+        visit("reason"_L1, v.reason);
+        visit("repository"_L1, v.repository);
+        visit("repositoryOwner"_L1, v.repositoryOwner);
+        visit("subjectType"_L1, v.subjectType);
+        visit("title"_L1, v.title);
+        visit("unread"_L1, v.unread);
+        visit("updatedAt"_L1, v.updatedAt);
+        visit("url"_L1, v.url);
+    }
 };
 
 template <>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/model/StoredFields.h"
 #include "core/support/Json.h"
 #include "core/support/Url.h"
 
@@ -157,6 +158,102 @@ struct Item {
 
     // Equality covers every field: items with the same id can differ.
     friend bool operator==(const Item&, const Item&) = default;
+};
+
+// The stored members of the item values, in ascending key order.
+template <>
+struct StoredFields<Author> {
+    static constexpr bool defined = true;
+    template <typename Visit, typename Value>
+    static void visit(Visit&& visit, Value& v) {
+        using namespace Qt::StringLiterals;
+        visit("avatarUrl"_L1, v.avatarUrl);
+        visit("login"_L1, v.login);
+    }
+};
+
+template <>
+struct StoredFields<Notifier> {
+    static constexpr bool defined = true;
+    template <typename Visit, typename Value>
+    static void visit(Visit&& visit, Value& v) {
+        using namespace Qt::StringLiterals;
+        visit("avatarUrl"_L1, v.avatarUrl);
+        visit("name"_L1, v.name);
+    }
+};
+
+template <>
+struct StoredFields<Checks> {
+    static constexpr bool defined = true;
+    template <typename Visit, typename Value>
+    static void visit(Visit&& visit, Value& v) {
+        using namespace Qt::StringLiterals;
+        visit("passed"_L1, v.passed);
+        visit("total"_L1, v.total);
+    }
+};
+
+template <>
+struct StoredFields<Label> {
+    static constexpr bool defined = true;
+    template <typename Visit, typename Value>
+    static void visit(Visit&& visit, Value& v) {
+        using namespace Qt::StringLiterals;
+        visit("color"_L1, v.color);
+        visit("name"_L1, v.name);
+    }
+};
+
+template <>
+struct StoredFields<WorkflowState> {
+    static constexpr bool defined = true;
+    template <typename Visit, typename Value>
+    static void visit(Visit&& visit, Value& v) {
+        using namespace Qt::StringLiterals;
+        visit("color"_L1, v.color);
+        visit("name"_L1, v.name);
+        visit("type"_L1, v.type);
+    }
+};
+
+template <>
+struct StoredFields<Item> {
+    static constexpr bool defined = true;
+    template <typename Visit, typename Value>
+    static void visit(Visit&& visit, Value& v) {
+        using namespace Qt::StringLiterals;
+        visit("answered"_L1, v.answered);
+        visit("assignedToViewer"_L1, v.assignedToViewer);
+        visit("author"_L1, v.author);
+        visit("authoredByViewer"_L1, v.authoredByViewer);
+        visit("beyondFirstPage"_L1, v.beyondFirstPage);
+        visit("checks"_L1, v.checks);
+        visit("ciStatus"_L1, v.ciStatus);
+        visit("closeReason"_L1, v.closeReason);
+        visit("finishedAt"_L1, v.finishedAt);
+        visit("headCommitId"_L1, v.headCommitId);
+        visit("identifier"_L1, v.identifier);
+        visit("issueId"_L1, v.issueId);
+        visit("kind"_L1, v.kind);
+        visit("labels"_L1, v.labels);
+        visit("notifier"_L1, v.notifier);
+        visit("number"_L1, v.number);
+        visit("reason"_L1, v.reason);
+        visit("repository"_L1, v.repository);
+        visit("repositoryOwner"_L1, v.repositoryOwner);
+        visit("reviewDecision"_L1, v.reviewDecision);
+        visit("reviewRequestedFromTeam"_L1, v.reviewRequestedFromTeam);
+        visit("reviewRequestedFromViewer"_L1, v.reviewRequestedFromViewer);
+        visit("state"_L1, v.state);
+        visit("subjectType"_L1, v.subjectType);
+        visit("threadId"_L1, v.threadId);
+        visit("title"_L1, v.title);
+        visit("unread"_L1, v.unread);
+        visit("updatedAt"_L1, v.updatedAt);
+        visit("url"_L1, v.url);
+        visit("workflowState"_L1, v.workflowState);
+    }
 };
 
 template <>

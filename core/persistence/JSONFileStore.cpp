@@ -1,5 +1,7 @@
 #include "core/persistence/JSONFileStore.h"
 
+#include "core/persistence/JsonText.h"
+#include "core/persistence/StoredText.h"
 #include "core/support/Logging.h"
 
 #include <QDir>
@@ -94,7 +96,9 @@ std::unique_ptr<JSONFileStore> JSONFileStore::applicationSupport() {
 
 // ---- The file's form ----
 
-QByteArray JSONFileStore::encode(const Contents& c) {
+namespace {
+
+QJsonObject toJsonObject(const JSONFileStore::Contents& c) {
     JsonObjectWriter writer;
     writer.setIfPresent("pellans"_L1, c.legacyPellans)
         .setIfPresent("pellanSettings"_L1, c.pellanSettings)
@@ -109,22 +113,12 @@ QByteArray JSONFileStore::encode(const Contents& c) {
         .setIfPresent("unreadsOnly"_L1, c.unreadsOnly)
         .setIfPresent("githubAllThreadsRun"_L1, c.githubAllThreadsRun)
         .setIfPresent("githubAllDoneThrough"_L1, c.githubAllDoneThrough);
-    // A JSON object keeps its members sorted by key, at every depth.
-    return QJsonDocument(writer.object()).toJson(QJsonDocument::Indented);
+    return writer.object();
 }
 
-JSONFileStore::Contents JSONFileStore::decode(const QByteArray& bytes) {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError)
-        throw DecodeError(DecodeError::Kind::dataCorrupted, QString(),
-                          u"The given data was not valid JSON: "_s + error.errorString() +
-                              u" at offset "_s + QString::number(error.offset) + u"."_s);
-    if (!document.isObject())
-        throwTypeMismatch(JsonPath(), u"an object"_s,
-                          document.isArray() ? QJsonValue(document.array()) : QJsonValue());
-    const JsonObjectReader r(document.object());
-    Contents c;
+JSONFileStore::Contents fromJsonObject(const QJsonObject& object) {
+    const JsonObjectReader r(object);
+    JSONFileStore::Contents c;
     c.legacyPellans = r.optional<QList<LegacyPellan>>("pellans"_L1);
     c.pellanSettings = r.optional<QList<PellanSetting>>("pellanSettings"_L1);
     c.droppedPellans = r.optional<QList<QString>>("droppedPellans"_L1);
@@ -139,6 +133,198 @@ JSONFileStore::Contents JSONFileStore::decode(const QByteArray& bytes) {
     c.githubAllThreadsRun = r.optional<AllThreadsRun>("githubAllThreadsRun"_L1);
     c.githubAllDoneThrough = r.optional<QDateTime>("githubAllDoneThrough"_L1);
     return c;
+}
+
+// Writes an object whose members come from `encoded`, except the one named `hot`, whose
+// value `writeHot` writes instead.
+template <typename WriteHot>
+void writeObjectWith(JsonTextWriter& w, const QJsonObject& encoded, QLatin1StringView hot,
+                     WriteHot&& writeHot) {
+    w.beginObject();
+    for (auto it = encoded.constBegin(); it != encoded.constEnd(); ++it) {
+        const QString key = it.key();
+        w.key(key);
+        if (key == hot)
+            writeHot();
+        else
+            w.value(it.value());
+    }
+    w.endObject();
+}
+
+void writeState(JsonTextWriter& w, const PellanState& state) {
+    PellanState rest = state;
+    rest.items.clear();
+    writeObjectWith(w, JsonCodec<PellanState>::encode(rest).toObject(), "items"_L1,
+                    [&] { storedtext::write(w, state.items); });
+}
+
+void writePoll(JsonTextWriter& w, const NotificationsPoll& poll) {
+    NotificationsPoll rest = poll;
+    rest.threads.clear();
+    writeObjectWith(w, JsonCodec<NotificationsPoll>::encode(rest).toObject(), "threads"_L1,
+                    [&] { storedtext::write(w, poll.threads); });
+}
+
+// Reads an object whose member `hot` is read by `readHot`; the others are collected as JSON
+// for the value's codec. Refuses a repeated member and a missing or null `hot` member.
+template <typename ReadHot>
+QJsonObject readObjectWith(JsonTextReader& r, QLatin1StringView hot, ReadHot&& readHot) {
+    QJsonObject rest;
+    bool hotSeen = false;
+    QByteArrayView key;
+    r.beginObject();
+    while (r.nextKey(key)) {
+        if (key == QByteArrayView(hot.data(), hot.size())) {
+            if (hotSeen || r.skipNull())
+                throw JsonTextRefused();
+            hotSeen = true;
+            readHot();
+            continue;
+        }
+        const QString name = QString::fromLatin1(key);
+        if (rest.contains(name))
+            throw JsonTextRefused();
+        rest.insert(name, r.value());
+    }
+    if (!hotSeen)
+        throw JsonTextRefused();
+    return rest;
+}
+
+template <typename T>
+T decodeOrRefuse(const QJsonValue& json) {
+    try {
+        return JsonCodec<T>::decode(json, JsonPath());
+    } catch (const DecodeError&) {
+        throw JsonTextRefused();
+    }
+}
+
+PellanState readState(JsonTextReader& r) {
+    QList<Item> items;
+    QJsonObject rest = readObjectWith(r, "items"_L1, [&] { storedtext::read(r, items); });
+    rest.insert("items"_L1, QJsonArray());
+    PellanState state = decodeOrRefuse<PellanState>(rest);
+    state.items = std::move(items);
+    return state;
+}
+
+NotificationsPoll readPoll(JsonTextReader& r) {
+    QList<NotificationThread> threads;
+    QJsonObject rest = readObjectWith(r, "threads"_L1, [&] { storedtext::read(r, threads); });
+    rest.insert("threads"_L1, QJsonArray());
+    NotificationsPoll poll = decodeOrRefuse<NotificationsPoll>(rest);
+    poll.threads = std::move(threads);
+    return poll;
+}
+
+JSONFileStore::Contents decodeText(const QByteArray& bytes) {
+    JsonTextReader r(bytes);
+    std::optional<PellanStates> states;
+    std::optional<NotificationsPoll> poll;
+    QJsonObject rest;
+    QByteArrayView key;
+    r.beginObject();
+    while (r.nextKey(key)) {
+        const QString name = QString::fromLatin1(key);
+        if (rest.contains(name) || (name == "pellanStates"_L1 && states) ||
+            (name == "githubNotifications"_L1 && poll))
+            throw JsonTextRefused();
+        if (name == "pellanStates"_L1) {
+            PellanStates read;
+            r.beginObject();
+            QByteArrayView id;
+            while (r.nextKey(id)) {
+                const QString pellanId = QString::fromLatin1(id);
+                if (read.contains(pellanId))
+                    throw JsonTextRefused();
+                read.insert(pellanId, readState(r));
+            }
+            states = std::move(read);
+        } else if (name == "githubNotifications"_L1 && !r.skipNull()) {
+            poll = readPoll(r);
+        } else if (name != "githubNotifications"_L1) {
+            rest.insert(name, r.value());
+        }
+    }
+    r.finish();
+    if (!states)
+        throw JsonTextRefused();
+    rest.insert("pellanStates"_L1, QJsonObject());
+    JSONFileStore::Contents contents;
+    try {
+        contents = fromJsonObject(rest);
+    } catch (const DecodeError&) {
+        throw JsonTextRefused();
+    }
+    contents.pellanStates = std::move(*states);
+    contents.githubNotifications = std::move(poll);
+    return contents;
+}
+
+} // namespace
+
+QByteArray JSONFileStore::encode(const Contents& c) {
+    // Everything but the Pellan states and the poll goes through the codecs.
+    Contents rest = c;
+    rest.pellanStates.clear();
+    if (rest.githubNotifications)
+        rest.githubNotifications->threads.clear();
+    const QJsonObject encoded = toJsonObject(rest);
+    JsonTextWriter w;
+    for (auto it = encoded.constBegin(); it != encoded.constEnd(); ++it) {
+        const QString key = it.key();
+        w.key(key);
+        if (key == "pellanStates"_L1) {
+            // A map keeps its keys in the order of a JSON object's members.
+            w.beginObject();
+            for (auto state = c.pellanStates.cbegin(); state != c.pellanStates.cend(); ++state) {
+                w.key(state.key());
+                writeState(w, state.value());
+            }
+            w.endObject();
+        } else if (key == "githubNotifications"_L1) {
+            writePoll(w, *c.githubNotifications);
+        } else {
+            w.value(it.value());
+        }
+    }
+    return w.finish();
+}
+
+std::optional<JSONFileStore::Contents> JSONFileStore::decodeDirectly(const QByteArray& bytes) {
+    try {
+        return decodeText(bytes);
+    } catch (const JsonTextRefused&) {
+        return std::nullopt;
+    }
+}
+
+JSONFileStore::Contents JSONFileStore::decode(const QByteArray& bytes) {
+    if (auto contents = decodeDirectly(bytes))
+        return std::move(*contents);
+    // Not a file as this store writes them: the reference reader decides, and reports what
+    // is wrong.
+    return decodeThroughDocument(bytes);
+}
+
+QByteArray JSONFileStore::encodeThroughDocument(const Contents& contents) {
+    // A JSON object keeps its members sorted by key, at every depth.
+    return QJsonDocument(toJsonObject(contents)).toJson(QJsonDocument::Indented);
+}
+
+JSONFileStore::Contents JSONFileStore::decodeThroughDocument(const QByteArray& bytes) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError)
+        throw DecodeError(DecodeError::Kind::dataCorrupted, QString(),
+                          u"The given data was not valid JSON: "_s + error.errorString() +
+                              u" at offset "_s + QString::number(error.offset) + u"."_s);
+    if (!document.isObject())
+        throwTypeMismatch(JsonPath(), u"an object"_s,
+                          document.isArray() ? QJsonValue(document.array()) : QJsonValue());
+    return fromJsonObject(document.object());
 }
 
 // ---- Reading and writing ----

@@ -68,9 +68,17 @@ public:
     struct Contents;
 
     // The file's bytes of some contents, and the contents of some bytes (throws
-    // DecodeError); one encoder and one decoder for the whole file.
+    // DecodeError); one encoder and one decoder for the whole file. The file is large (every
+    // Pellan's items), so these write and read its text directly; they give exactly what
+    // the reference forms below give, which they fall back to for anything unusual.
     static QByteArray encode(const Contents& contents);
     static Contents decode(const QByteArray& bytes);
+    // The direct reader alone: nothing when it leaves the bytes to the reference reader.
+    static std::optional<Contents> decodeDirectly(const QByteArray& bytes);
+
+    // The reference forms: the contents through their JSON codecs and QJsonDocument.
+    static QByteArray encodeThroughDocument(const Contents& contents);
+    static Contents decodeThroughDocument(const QByteArray& bytes);
 
 private:
     // The current contents: the cache, or the file read once (or the empty contents when
