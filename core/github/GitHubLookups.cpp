@@ -54,7 +54,7 @@ bool wantsDetails(const Item& item) {
 } // namespace
 
 GitHubSource::Query<QString> GitHubSource::lookupQuery(const QList<Url>& chunk) {
-    Query<QString> query = urlQuery(chunk, [](const QString& position) {
+    Query<QString> query = urlQuery(chunk, [](const QString& position) -> QString {
         return u"l"_s + position + u": resource(url: $u"_s + position + u") { ...item ...issue }"_s;
     });
     query.text += u'\n' + itemFragments();
@@ -62,7 +62,7 @@ GitHubSource::Query<QString> GitHubSource::lookupQuery(const QList<Url>& chunk) 
 }
 
 GitHubSource::Query<QString> GitHubSource::detailsQuery(const QList<Url>& chunk) {
-    return urlQuery(chunk, [](const QString& position) {
+    return urlQuery(chunk, [](const QString& position) -> QString {
         return u"c"_s + position + u": resource(url: $u"_s + position +
                u") { ... on PullRequest { url "_s + rollupSelection + u" } }"_s;
     });
