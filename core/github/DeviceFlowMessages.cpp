@@ -78,12 +78,11 @@ std::optional<AccessTokenResponse> AccessTokenResponse::read(const QByteArray& b
     if (!reader)
         return std::nullopt;
     try {
-        AccessTokenResponse response{reader->optional<QString>("access_token"_L1),
+        // An empty token would be saved and then refused on every request.
+        const QString token = reader->optional<QString>("access_token"_L1).value_or(QString());
+        AccessTokenResponse response{token.isEmpty() ? std::nullopt : std::optional<QString>(token),
                                      reader->optional<QString>("error"_L1),
                                      reader->optional<qint64>("interval"_L1)};
-        // An empty token would be saved and then refused on every request.
-        if (response.accessToken && response.accessToken->isEmpty())
-            response.accessToken.reset();
         return response;
     } catch (const DecodeError&) {
         return std::nullopt;
