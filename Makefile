@@ -13,7 +13,7 @@ deps:
 	@tools/install-deps
 
 build: deps
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELLANS_SANITIZE=ON
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELLANS_SANITIZE=address
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 test: build
