@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 using namespace pellans;
 using namespace pellans::test::linear;
@@ -43,11 +45,18 @@ public:
     std::optional<QString> stored;
     bool failReads = false;
     bool failWrites = false;
+    // The next read takes the stored text at once but answers only when the gate opens.
+    test::Gate* holdNextRead = nullptr;
 
     QCoro::Task<std::optional<QString>> token() override {
         if (failReads)
             throw StorageError(u"the keyring is locked"_s);
-        co_return std::optional<QString>(stored);
+        std::optional<QString> text = stored;
+        if (holdNextRead) {
+            test::Gate* gate = std::exchange(holdNextRead, nullptr);
+            co_await gate->wait();
+        }
+        co_return text;
     }
     QCoro::Task<void> setToken(std::optional<QString> token) override {
         if (failWrites)
@@ -512,6 +521,22 @@ TEST(LinearAuthorization, RefreshesOnceForEveryWaitingCaller) {
     f.transport->answer(200, tokenAnswer("newer", "refresh-2"));
     EXPECT_EQ(test::run(f.signIn().authorization()), u"Bearer newer"_s);
     EXPECT_EQ(f.transport->requestCount(), 2);
+}
+
+TEST(LinearAuthorization, ACallerWithOlderTokensGetsTheNewerOnesWithoutARequest) {
+    // One caller read the tokens before another caller's refresh stored new ones, and asks
+    // for its own refresh only after that one ended: Linear sees one refresh-token grant.
+    SignInFixture f;
+    f.store(tokens("old", "refresh-0", f.in(10)));
+    test::Gate gate;
+    f.tokenStore->holdNextRead = &gate;
+    auto late = f.signIn().authorization();
+    f.transport->answer(200, tokenAnswer("new", "refresh-1"));
+    EXPECT_EQ(test::run(f.signIn().authorization()), u"Bearer new"_s);
+    gate.open();
+    EXPECT_EQ(test::run(std::move(late)), u"Bearer new"_s);
+    EXPECT_EQ(f.transport->requestCount(), 1);
+    EXPECT_EQ(f.stored(), tokens("new", "refresh-1", f.in(3600)));
 }
 
 TEST(LinearAuthorization, TokenEndpointAnswers) {
