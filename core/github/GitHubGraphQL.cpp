@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QStringList>
+#include <QtNumeric>
 
 using namespace Qt::StringLiterals;
 
@@ -58,20 +59,23 @@ Node::Contexts Node::Contexts::decode(const QJsonValue& json, const JsonPath& pa
 std::optional<Checks> Node::Contexts::checks(const std::optional<Contexts>& contexts) {
     if (!contexts)
         return std::nullopt;
-    const qint64 total = contexts->checkRunCount + contexts->statusContextCount;
-    if (total <= 0)
+    // The counts are GitHub's numbers: sums beyond 64 bits are no counts at all.
+    qint64 total = 0;
+    if (qAddOverflow(contexts->checkRunCount, contexts->statusContextCount, &total) || total <= 0)
         return std::nullopt;
     qint64 passed = 0;
     for (const CountByState& entry :
          contexts->checkRunCountsByState.value_or(QList<CountByState>())) {
         if (entry.state == u"SUCCESS"_s || entry.state == u"NEUTRAL"_s ||
-            entry.state == u"SKIPPED"_s)
-            passed += entry.count;
+            entry.state == u"SKIPPED"_s) {
+            if (qAddOverflow(passed, entry.count, &passed))
+                return std::nullopt;
+        }
     }
     for (const CountByState& entry :
          contexts->statusContextCountsByState.value_or(QList<CountByState>())) {
-        if (entry.state == u"SUCCESS"_s)
-            passed += entry.count;
+        if (entry.state == u"SUCCESS"_s && qAddOverflow(passed, entry.count, &passed))
+            return std::nullopt;
     }
     return Checks{passed, total};
 }

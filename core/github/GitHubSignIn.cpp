@@ -3,6 +3,7 @@
 #include "core/support/Error.h"
 #include "core/support/SharedTask.h"
 
+#include <algorithm>
 #include <chrono>
 #include <stop_token>
 
@@ -17,6 +18,9 @@ constexpr qint64 defaultIntervalSeconds = 5;
 constexpr qint64 defaultExpirySeconds = 900;
 // "slow_down" without a new interval adds this much.
 constexpr qint64 slowDownSeconds = 5;
+// The longest wait a Duration can hold; GitHub's intervals are kept within it.
+constexpr qint64 longestWaitSeconds =
+    std::chrono::duration_cast<std::chrono::seconds>(Duration::max()).count();
 
 const QString deviceGrantType = u"urn:ietf:params:oauth:grant-type:device_code"_s;
 
@@ -127,9 +131,10 @@ QCoro::Task<std::optional<SignInState>> handleTokenAnswer(std::shared_ptr<Shared
     if (error == u"authorization_pending"_s)
         co_return std::nullopt;
     if (error == u"slow_down"_s) {
-        code.intervalSeconds = answer.interval.value_or(0) > 0
-                                   ? *answer.interval
-                                   : std::max<qint64>(code.intervalSeconds, 0) + slowDownSeconds;
+        code.intervalSeconds =
+            answer.interval.value_or(0) > 0
+                ? *answer.interval
+                : std::clamp<qint64>(code.intervalSeconds, 0, longestWaitSeconds) + slowDownSeconds;
         co_await save(d, SignInState::Status::waiting(std::move(code)), std::nullopt);
         co_return std::nullopt;
     }
@@ -153,9 +158,11 @@ QCoro::Task<void> pollLoop(std::shared_ptr<Shared> d, QString clientID, std::sto
             co_return;
         }
 
-        // A stored interval of 0 would poll without pause.
-        const qint64 interval =
-            code.intervalSeconds > 0 ? code.intervalSeconds : defaultIntervalSeconds;
+        // A stored interval of 0 would poll without pause; one beyond any wait is the
+        // longest wait.
+        const qint64 interval = code.intervalSeconds > 0
+                                    ? std::min(code.intervalSeconds, longestWaitSeconds)
+                                    : defaultIntervalSeconds;
         try {
             co_await d->sleep(std::chrono::seconds(interval), stop);
         } catch (const Cancelled&) {

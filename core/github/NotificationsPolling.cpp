@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 
 using namespace Qt::StringLiterals;
@@ -152,6 +153,10 @@ bool NotificationsPolling::isMarkedDone(const NotificationThread& thread) const 
 qint64 NotificationsPolling::pagesWanted(const QList<NotificationThread>& threads,
                                          const QList<qint64>& pageSizes, qint64 pages) const {
     qint64 wanted = pages;
+    // At most three pages more; a stored page count near the largest number gets none.
+    const qint64 most = pages > std::numeric_limits<qint64>::max() - 3
+                            ? std::numeric_limits<qint64>::max()
+                            : pages + 3;
     qsizetype offset = 0;
     for (qsizetype j = 1; j <= wanted && j <= pageSizes.size(); ++j) {
         // A size read from an older file cannot be trusted to be sensible.
@@ -162,7 +167,7 @@ qint64 NotificationsPolling::pagesWanted(const QList<NotificationThread>& thread
             end > begin &&
             std::all_of(threads.cbegin() + begin, threads.cbegin() + end,
                         [this](const NotificationThread& t) { return isMarkedDone(t); });
-        if (allDone && wanted < pages + 3)
+        if (allDone && wanted < most)
             ++wanted;
         offset += size;
     }

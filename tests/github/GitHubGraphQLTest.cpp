@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 using namespace pellans;
 using namespace pellans::test;
@@ -312,6 +314,19 @@ TEST(NodeChecks, CountPassedOfTotal) {
     EXPECT_EQ(Contexts::checks(Contexts{4, std::nullopt, 0, std::nullopt}), (Checks{0, 4}));
     EXPECT_EQ(Contexts::checks(Contexts{0, std::nullopt, 0, std::nullopt}), std::nullopt);
     EXPECT_EQ(Contexts::checks(std::nullopt), std::nullopt);
+}
+
+// Counts that no sum can hold are not counts: no checks rather than a wrapped number.
+TEST(NodeChecks, CountsBeyondSixtyFourBitsGiveNone) {
+    using Contexts = Node::Contexts;
+    constexpr qint64 most = std::numeric_limits<qint64>::max();
+    EXPECT_EQ(Contexts::checks(Contexts{most, std::nullopt, 1, std::nullopt}), std::nullopt);
+    EXPECT_EQ(Contexts::checks(Contexts{2, QList<Contexts::CountByState>{{u"SUCCESS"_s, most}}, 1,
+                                        QList<Contexts::CountByState>{{u"SUCCESS"_s, 1}}}),
+              std::nullopt);
+    EXPECT_EQ(Contexts::checks(Contexts{most, QList<Contexts::CountByState>{{u"SUCCESS"_s, most}},
+                                        0, std::nullopt}),
+              (Checks{most, most}));
 }
 
 TEST(GitHubValues, MapExactlyTheValuesGitHubSends) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using namespace pellans;
@@ -317,6 +319,23 @@ TEST(GitHubSignInPoll, SlowDownLengthensTheInterval) {
                   (std::vector<Duration>{5s, std::chrono::seconds(c.stored)}))
             << c.answer;
     }
+}
+
+// GitHub's interval is a number of seconds of any size; no wait can be longer than the
+// longest one a duration holds, and slowing down from there must not wrap around.
+TEST(GitHubSignInPoll, IntervalsBeyondAnyWaitAreTheLongestWait) {
+    SignIn s;
+    s.states->stored = waiting(code(u"dc"_s, std::numeric_limits<qint64>::max()));
+    s.transport->answerJson(200, R"({"error":"slow_down"})");
+    s.transport->answerJson(200, R"({"error":"access_denied"})");
+
+    run(s.signIn->pollDeviceFlow());
+
+    const auto longest = std::chrono::duration_cast<std::chrono::seconds>(Duration::max());
+    EXPECT_EQ(s.sleeper.requested(), (std::vector<Duration>{longest, longest}));
+    ASSERT_GE(s.states->saved.size(), 1);
+    EXPECT_EQ(s.states->saved.at(0), waiting(code(u"dc"_s, longest.count() + 5)));
+    EXPECT_EQ(s.states->stored, signedOut(SignInError::denied));
 }
 
 TEST(GitHubSignInPoll, AnExpiredCodeEndsWithoutSleepingOrSending) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 using namespace pellans;
 using namespace pellans::test;
@@ -412,6 +414,9 @@ TEST(NotificationsPollingPages, CountsDonePagesInView) {
     EXPECT_EQ(polling.pagesWanted(threads, {0, 2, 2, 2, 1}, 1), 1);
     // Sizes beyond the threads are cut short.
     EXPECT_EQ(polling.pagesWanted(threads.mid(0, 2), {2, 2}, 1), 2);
+    // A page count read from a damaged file grows no further than the largest number.
+    constexpr qint64 most = std::numeric_limits<qint64>::max();
+    EXPECT_EQ(polling.pagesWanted(threads, {2, 2, 2, 1}, most - 1), most);
 }
 
 TEST(NotificationsPollingPages, ReachesTheAllDoneDateOnlyWhenEveryOlderThreadIsDone) {
