@@ -123,14 +123,8 @@ HTTPRequest formRequest(const Url& url, const QMap<QString, QString>& fields) {
 }
 
 HTTPRequest viewerRequest(const QString& token, const GitHubHosts& hosts) {
-    HTTPRequest request;
-    request.url = hosts.graphQLEndpoint();
-    request.method = QByteArrayLiteral("POST");
-    // GitHub's GraphQL documentation writes the scheme in lower case.
-    request.setHeader(QByteArrayLiteral("Authorization"), "bearer " + token.toUtf8());
-    request.setHeader(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json"));
-    request.body = GitHubAPI::Body{QString::fromLatin1(viewerQuery), std::nullopt}.encoded();
-    return request;
+    const GitHubAPI::Body body{QString::fromLatin1(viewerQuery), std::nullopt};
+    return GitHubAPI::graphQLRequest(hosts, token, body);
 }
 
 bool isUsableToken(const QString& token) {

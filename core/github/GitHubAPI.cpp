@@ -80,6 +80,16 @@ QCoro::Task<Answer> send(HTTPRequest request, QString token,
     co_return std::move(*response);
 }
 
+HTTPRequest graphQLRequest(const GitHubHosts& hosts, const QString& token, const Body& body) {
+    HTTPRequest request;
+    request.url = hosts.graphQLEndpoint();
+    request.method = QByteArrayLiteral("POST");
+    request.setHeader(QByteArrayLiteral("Authorization"), "bearer " + token.toUtf8());
+    request.setHeader(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json"));
+    request.body = body.encoded();
+    return request;
+}
+
 QByteArray Body::encoded() const {
     return QJsonDocument(JsonCodec<Body>::encode(*this).toObject()).toJson(QJsonDocument::Compact);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/github/GitHubHosts.h"
 #include "core/model/SourceResults.h"
 #include "core/support/Http.h"
 #include "core/support/Json.h"
@@ -53,6 +54,10 @@ struct Body {
 
     friend bool operator==(const Body&, const Body&) = default;
 };
+
+// A POST of the body to the GraphQL endpoint with the token. GraphQL takes the lower-case
+// scheme name "bearer", unlike the REST requests.
+HTTPRequest graphQLRequest(const GitHubHosts& hosts, const QString& token, const Body& body);
 
 // A REST request's outcome: the accepted (2xx) answer, or why it was refused.
 using Answer = std::variant<HTTPResponse, GitHubRefusal>;

@@ -76,30 +76,13 @@ QCoro::Task<std::optional<QString>> GitHubSource::readToken(std::shared_ptr<Toke
     co_return token;
 }
 
-namespace {
-
-HTTPRequest graphQLRequest(const GitHubHosts& hosts, const QString& token, QString query,
-                           GitHubSource::Variables variables) {
-    HTTPRequest request;
-    request.url = hosts.graphQLEndpoint();
-    request.method = QByteArrayLiteral("POST");
-    // GraphQL takes the lower-case scheme name, unlike the REST requests.
-    request.setHeader(QByteArrayLiteral("Authorization"), "bearer " + token.toUtf8());
-    request.setHeader(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json"));
-    const GitHubAPI::Body body{std::move(query), std::move(variables)};
-    request.body = body.encoded();
-    return request;
-}
-
-} // namespace
-
 QCoro::Task<GitHubSource::Posted> GitHubSource::post(FieldsRef fields, QString query,
                                                      Variables variables, std::stop_token stop) {
     const std::optional<QString> token = co_await readToken(fields->tokens);
     if (!token)
         co_return SourceFailure::needsSignIn;
-    HTTPRequest request =
-        graphQLRequest(fields->hosts, *token, std::move(query), std::move(variables));
+    const GitHubAPI::Body body{std::move(query), std::move(variables)};
+    HTTPRequest request = GitHubAPI::graphQLRequest(fields->hosts, *token, body);
     std::optional<HTTPResponse> response;
     try {
         response = co_await fields->reads->send(std::move(request), std::move(stop));
