@@ -238,6 +238,16 @@ void JsonTextWriter::escaped(QStringView text) {
 
 // ---- Reading ----
 
+namespace {
+
+// Values nested deeper than this inside what value() and skipValue() read are left to the
+// ordinary reader: QJsonDocument refuses documents nested deeper than 1024 levels, so a
+// file this reader took could otherwise be one the ordinary reader refuses, and a file
+// nested deep enough would run this reader's recursion off the end of the stack.
+constexpr int maxNesting = 256;
+
+} // namespace
+
 JsonTextReader::JsonTextReader(QByteArrayView text)
     : at_(text.data())
     , end_(text.data() + text.size()) {}
@@ -503,6 +513,8 @@ QString JsonTextReader::string() {
 QJsonValue JsonTextReader::value() {
     switch (peek()) {
     case '{': {
+        if (++nesting_ > maxNesting)
+            refuse();
         beginObject();
         QJsonObject object;
         while (true) {
@@ -523,13 +535,17 @@ QJsonValue JsonTextReader::value() {
             object.insert(name, member);
         }
         first_ = false;
+        --nesting_;
         return object;
     }
     case '[': {
+        if (++nesting_ > maxNesting)
+            refuse();
         beginArray();
         QJsonArray array;
         while (nextElement())
             array.append(value());
+        --nesting_;
         return array;
     }
     case '"':
@@ -548,6 +564,8 @@ QJsonValue JsonTextReader::value() {
 void JsonTextReader::skipValue() {
     switch (peek()) {
     case '{': {
+        if (++nesting_ > maxNesting)
+            refuse();
         beginObject();
         while (true) {
             const char c = peek();
@@ -566,12 +584,16 @@ void JsonTextReader::skipValue() {
             skipValue();
         }
         first_ = false;
+        --nesting_;
         return;
     }
     case '[':
+        if (++nesting_ > maxNesting)
+            refuse();
         beginArray();
         while (nextElement())
             skipValue();
+        --nesting_;
         return;
     case '"':
         string();

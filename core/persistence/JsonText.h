@@ -96,6 +96,8 @@ private:
     const char* end_;
     // After beginObject/beginArray: no member or element read yet.
     bool first_ = false;
+    // How deep value() and skipValue() are inside containers they opened themselves.
+    int nesting_ = 0;
 };
 
 } // namespace pellans

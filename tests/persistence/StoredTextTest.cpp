@@ -312,4 +312,37 @@ TEST(StoredText, ReportsDamageAsTheCodecsDo) {
     }
 }
 
+// A file nested deeper than QJsonDocument reads is unreadable, wherever the nesting is and
+// however deep it goes, and reading it never runs out of stack.
+TEST(StoredText, RefusesFilesNestedTooDeeply) {
+    const QByteArray item =
+        R"({"kind":"issue","url":"https://github.com/o/r/pull/1","repository":"o/r","title":"t",)"
+        R"("state":"open","updatedAt":"2024-05-01T10:00:00Z","extra":%1})";
+    for (const qsizetype depth : {qsizetype(1100), qsizetype(200000)}) {
+        const QByteArray nested = QByteArray(depth, '[') + QByteArray(depth, ']');
+        // In an unknown member of the file, and in an unknown member of an item.
+        const QByteArray files[] = {
+            R"({"pellanStates":{},"signInState":{"status":{"signedOut":{}}},"x":)" + nested + "}",
+            R"({"pellanStates":{"issues":{"items":[)" + QByteArray(item).replace("%1", nested) +
+                R"(]}},"signInState":{"status":{"signedOut":{}}}})",
+        };
+        for (const QByteArray& bytes : files) {
+            QString direct;
+            QString reference;
+            try {
+                JSONFileStore::decode(bytes);
+            } catch (const Error& error) {
+                direct = error.message();
+            }
+            try {
+                JSONFileStore::decodeThroughDocument(bytes);
+            } catch (const Error& error) {
+                reference = error.message();
+            }
+            EXPECT_TRUE(reference.contains(u"too deeply nested"_s)) << reference.toStdString();
+            EXPECT_EQ(direct, reference) << depth;
+        }
+    }
+}
+
 } // namespace
