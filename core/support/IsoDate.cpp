@@ -104,8 +104,26 @@ void putDigits(char16_t*& out, int value, int count) {
 
 // Written by hand: QDateTime::toString with a format is slow enough to show in the
 // time it takes to save a large store.
+// The first and last instants the four-digit form can write.
+const QDateTime& earliestWritable() {
+    static const QDateTime date(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+    return date;
+}
+
+const QDateTime& latestWritable() {
+    static const QDateTime date(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC);
+    return date;
+}
+
 QString format(const QDateTime& date, bool withFraction) {
-    const QDateTime utc = date.toUTC();
+    // Whatever is written must read back: a file with one unreadable date is unreadable as a
+    // whole. An invalid date (none of ours should be) is written as the start of 1970, and
+    // dates beyond the four-digit years are held at their ends.
+    QDateTime utc = date.isValid() ? date.toUTC() : QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+    if (utc < earliestWritable())
+        utc = earliestWritable();
+    else if (utc > latestWritable())
+        utc = latestWritable();
     const QDate day = utc.date();
     const QTime time = utc.time();
     QString text(withFraction ? 24 : 20, Qt::Uninitialized);

@@ -100,4 +100,14 @@ TEST(IsoDate, WritesWholeSecondsInUtc) {
     EXPECT_EQ(parseIsoDate(formatIsoDate(*date)), date->addMSecs(-999));
 }
 
+TEST(IsoDate, WritesOnlyTextThatReadsBack) {
+    EXPECT_EQ(formatIsoDate(QDateTime()), u"1970-01-01T00:00:00Z"_s);
+    const QDateTime farFuture(QDate(12000, 6, 1), QTime(12, 0), Qt::UTC);
+    EXPECT_EQ(formatIsoDate(farFuture), u"9999-12-31T23:59:59Z"_s);
+    const QDateTime farPast(QDate(-50, 6, 1), QTime(12, 0), Qt::UTC);
+    EXPECT_EQ(formatIsoDateWithFraction(farPast), u"0001-01-01T00:00:00.000Z"_s);
+    for (const QDateTime& date : {QDateTime(), farFuture, farPast})
+        EXPECT_TRUE(parseIsoDate(formatIsoDate(date)).has_value());
+}
+
 } // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/testsupport/Printers.h"
+
 #include "core/support/Clock.h"
 #include "core/support/Error.h"
 #include "core/support/Http.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/testsupport/Printers.h"
+
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonDocument>
