@@ -44,36 +44,37 @@ void JsonTextWriter::beforeValue() {
     empty_ = false;
 }
 
-void JsonTextWriter::beginObject() {
+void JsonTextWriter::open(const char* bracket) {
     beforeValue();
-    out_.append("{\n");
+    out_.append(bracket);
+    out_.append('\n');
     ++depth_;
     empty_ = true;
+}
+
+void JsonTextWriter::close(char bracket) {
+    if (!empty_)
+        out_.append('\n');
+    --depth_;
+    indent();
+    out_.append(bracket);
+    empty_ = false;
+}
+
+void JsonTextWriter::beginObject() {
+    open("{");
 }
 
 void JsonTextWriter::endObject() {
-    if (!empty_)
-        out_.append('\n');
-    --depth_;
-    indent();
-    out_.append('}');
-    empty_ = false;
+    close('}');
 }
 
 void JsonTextWriter::beginArray() {
-    beforeValue();
-    out_.append("[\n");
-    ++depth_;
-    empty_ = true;
+    open("[");
 }
 
 void JsonTextWriter::endArray() {
-    if (!empty_)
-        out_.append('\n');
-    --depth_;
-    indent();
-    out_.append(']');
-    empty_ = false;
+    close(']');
 }
 
 void JsonTextWriter::key(QStringView key) {

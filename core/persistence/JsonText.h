@@ -45,6 +45,9 @@ public:
     QByteArray finish();
 
 private:
+    // A container's opening bracket on its own line, and its closing one.
+    void open(const char* bracket);
+    void close(char bracket);
     void beforeValue();
     void indent();
     void escaped(QStringView text);

@@ -92,6 +92,16 @@ QByteArray written(const QJsonObject& object) {
     return w.finish();
 }
 
+// The message a decoder fails with; empty when it reads the bytes.
+QString failureOf(JSONFileStore::Contents (*decode)(const QByteArray&), const QByteArray& bytes) {
+    try {
+        decode(bytes);
+    } catch (const Error& error) {
+        return error.message();
+    }
+    return {};
+}
+
 TEST(JsonTextWriter, WritesWhatToJsonWrites) {
     EXPECT_EQ(written(QJsonObject()), QJsonDocument(QJsonObject()).toJson());
     Random random(1);
@@ -295,18 +305,8 @@ TEST(StoredText, ReportsDamageAsTheCodecsDo) {
     };
     for (const char* text : files) {
         const QByteArray bytes(text);
-        QString direct;
-        QString reference;
-        try {
-            JSONFileStore::decode(bytes);
-        } catch (const Error& error) {
-            direct = error.message();
-        }
-        try {
-            JSONFileStore::decodeThroughDocument(bytes);
-        } catch (const Error& error) {
-            reference = error.message();
-        }
+        const QString direct = failureOf(&JSONFileStore::decode, bytes);
+        const QString reference = failureOf(&JSONFileStore::decodeThroughDocument, bytes);
         EXPECT_FALSE(reference.isEmpty()) << text;
         EXPECT_EQ(direct, reference) << text;
     }
@@ -327,18 +327,8 @@ TEST(StoredText, RefusesFilesNestedTooDeeply) {
                 R"(]}},"signInState":{"status":{"signedOut":{}}}})",
         };
         for (const QByteArray& bytes : files) {
-            QString direct;
-            QString reference;
-            try {
-                JSONFileStore::decode(bytes);
-            } catch (const Error& error) {
-                direct = error.message();
-            }
-            try {
-                JSONFileStore::decodeThroughDocument(bytes);
-            } catch (const Error& error) {
-                reference = error.message();
-            }
+            const QString direct = failureOf(&JSONFileStore::decode, bytes);
+            const QString reference = failureOf(&JSONFileStore::decodeThroughDocument, bytes);
             EXPECT_TRUE(reference.contains(u"too deeply nested"_s)) << reference.toStdString();
             EXPECT_EQ(direct, reference) << depth;
         }
