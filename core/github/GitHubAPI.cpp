@@ -90,10 +90,6 @@ HTTPRequest graphQLRequest(const GitHubHosts& hosts, const QString& token, const
     return request;
 }
 
-QByteArray Body::encoded() const {
-    return QJsonDocument(JsonCodec<Body>::encode(*this).toObject()).toJson(QJsonDocument::Compact);
-}
-
 } // namespace GitHubAPI
 
 QDateTime GitHubRefusal::retryDate(const HTTPResponse& response, const QDateTime& now) {
@@ -110,33 +106,6 @@ QDateTime GitHubRefusal::retryDate(const HTTPResponse& response, const QDateTime
             return QDateTime::fromSecsSinceEpoch(*seconds, Qt::UTC);
     }
     return fallback;
-}
-
-QJsonValue JsonCodec<GraphQLVariable>::encode(const GraphQLVariable& value) {
-    if (const auto* text = std::get_if<QString>(&value.value))
-        return *text;
-    return std::get<qint64>(value.value);
-}
-
-GraphQLVariable JsonCodec<GraphQLVariable>::decode(const QJsonValue& json, const JsonPath& path) {
-    if (json.isString())
-        return GraphQLVariable::string(json.toString());
-    if (json.isDouble())
-        return GraphQLVariable::integer(JsonCodec<qint64>::decode(json, path));
-    throwTypeMismatch(path, u"a string or an integer"_s, json);
-}
-
-QJsonValue JsonCodec<GitHubAPI::Body>::encode(const GitHubAPI::Body& value) {
-    return JsonObjectWriter()
-        .set("query"_L1, value.query)
-        .setIfPresent("variables"_L1, value.variables)
-        .object();
-}
-
-GitHubAPI::Body JsonCodec<GitHubAPI::Body>::decode(const QJsonValue& json, const JsonPath& path) {
-    const JsonObjectReader reader(json, path);
-    return GitHubAPI::Body{reader.required<QString>("query"_L1),
-                           reader.optional<QMap<QString, GraphQLVariable>>("variables"_L1)};
 }
 
 } // namespace pellans

@@ -2,6 +2,7 @@
 
 #include "core/github/GitHubHosts.h"
 #include "core/model/SourceResults.h"
+#include "core/support/GraphQL.h"
 #include "core/support/Http.h"
 #include "core/support/Json.h"
 
@@ -32,28 +33,10 @@ struct GitHubRefusal {
     friend bool operator==(const GitHubRefusal&, const GitHubRefusal&) = default;
 };
 
-// One GraphQL variable value: a string or a 64-bit integer, written as the bare JSON value.
-struct GraphQLVariable {
-    std::variant<QString, qint64> value;
-
-    static GraphQLVariable string(QString text) { return {std::move(text)}; }
-    static GraphQLVariable integer(qint64 number) { return {number}; }
-
-    friend bool operator==(const GraphQLVariable&, const GraphQLVariable&) = default;
-};
-
 namespace GitHubAPI {
 
-// The body of every GraphQL request. Without variables the member is left out entirely.
-struct Body {
-    QString query;
-    std::optional<QMap<QString, GraphQLVariable>> variables;
-
-    // The compact JSON text sent as the request body.
-    QByteArray encoded() const;
-
-    friend bool operator==(const Body&, const Body&) = default;
-};
+// The body of every GraphQL request.
+using Body = GraphQLRequestBody;
 
 // A POST of the body to the GraphQL endpoint with the token. GraphQL takes the lower-case
 // scheme name "bearer", unlike the REST requests.
@@ -79,17 +62,5 @@ bool isRateLimited(const HTTPResponse& response);
 std::optional<qint64> readInteger(QByteArrayView text);
 
 } // namespace GitHubAPI
-
-template <>
-struct JsonCodec<GraphQLVariable> {
-    static QJsonValue encode(const GraphQLVariable& value);
-    static GraphQLVariable decode(const QJsonValue& json, const JsonPath& path);
-};
-
-template <>
-struct JsonCodec<GitHubAPI::Body> {
-    static QJsonValue encode(const GitHubAPI::Body& value);
-    static GitHubAPI::Body decode(const QJsonValue& json, const JsonPath& path);
-};
 
 } // namespace pellans

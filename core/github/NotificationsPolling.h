@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/github/GitHubHosts.h"
-#include "core/github/NotificationThread.h"
+#include "core/model/NotificationThread.h"
 #include "core/model/SourceResults.h"
 #include "core/persistence/NotificationsStore.h"
 #include "core/support/Http.h"

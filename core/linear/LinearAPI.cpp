@@ -14,10 +14,6 @@ const Url& endpoint() {
     return url;
 }
 
-QByteArray Body::encoded() const {
-    return QJsonDocument(JsonCodec<Body>::encode(*this).toObject()).toJson(QJsonDocument::Compact);
-}
-
 HTTPRequest request(const QString& authorization, const Body& body) {
     HTTPRequest request;
     request.url = endpoint();
@@ -58,12 +54,5 @@ std::optional<QDateTime> optionalDate(const JsonObjectReader& reader, QLatin1Str
 }
 
 } // namespace LinearAPI
-
-QJsonValue JsonCodec<LinearAPI::Body>::encode(const LinearAPI::Body& value) {
-    return JsonObjectWriter()
-        .set("query"_L1, value.query)
-        .setIfPresent("variables"_L1, value.variables)
-        .object();
-}
 
 } // namespace pellans

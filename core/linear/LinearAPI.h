@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/github/GitHubAPI.h"
+#include "core/support/GraphQL.h"
 #include "core/support/Http.h"
 #include "core/support/Json.h"
 #include "core/support/Url.h"
@@ -22,16 +22,8 @@ namespace LinearAPI {
 // Linear's GraphQL endpoint.
 const Url& endpoint();
 
-// The body of every GraphQL request. Without variables the member is left out entirely.
-struct Body {
-    QString query;
-    std::optional<QMap<QString, GraphQLVariable>> variables;
-
-    // The compact JSON text sent as the request body.
-    QByteArray encoded() const;
-
-    friend bool operator==(const Body&, const Body&) = default;
-};
+// The body of every GraphQL request.
+using Body = GraphQLRequestBody;
 
 // A POST of the body to the endpoint with the given Authorization value exactly as it
 // stands, a JSON content type and a 60-second time-out.
@@ -47,10 +39,5 @@ QDateTime requiredDate(const JsonObjectReader& reader, QLatin1StringView key);
 std::optional<QDateTime> optionalDate(const JsonObjectReader& reader, QLatin1StringView key);
 
 } // namespace LinearAPI
-
-template <>
-struct JsonCodec<LinearAPI::Body> {
-    static QJsonValue encode(const LinearAPI::Body& value);
-};
 
 } // namespace pellans

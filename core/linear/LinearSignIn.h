@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/linear/LinearCredentials.h"
-#include "core/linear/LinearSignInState.h"
 #include "core/linear/LinearWebAuthentication.h"
+#include "core/model/LinearSignInState.h"
 #include "core/persistence/Store.h"
 #include "core/persistence/TokenStore.h"
 #include "core/support/Clock.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/linear/LinearAPI.h"
-#include "core/linear/LinearRunValues.h"
+#include "core/model/LinearRunValues.h"
 #include "core/model/Source.h"
 #include "core/support/Clock.h"
 #include "core/support/Http.h"

@@ -1,8 +1,8 @@
 #include "core/model/Accounts.h"
 
+#include "core/model/LinearUrl.h"
 #include "core/model/SourceProfile.h"
 #include "core/model/WebHosts.h"
-#include "core/presentation/LinearUrl.h"
 
 #include <QTextBoundaryFinder>
 #include <QUrl>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/engine/SourceStatus.h"
 #include "core/model/Pellan.h"
+#include "core/model/SourceStatus.h"
 #include "core/support/Url.h"
 
 #include <QString>

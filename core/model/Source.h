@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/linear/LinearRunValues.h"
 #include "core/model/Item.h"
+#include "core/model/LinearRunValues.h"
 #include "core/model/Pellan.h"
 #include "core/model/SourceResults.h"
 #include "core/support/Url.h"

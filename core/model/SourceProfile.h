@@ -2,7 +2,7 @@
 
 #include "core/model/Pellan.h"
 #include "core/model/SourceResults.h"
-#include "core/presentation/VectorMark.h"
+#include "core/model/VectorMark.h"
 #include "core/support/Url.h"
 
 #include <QString>

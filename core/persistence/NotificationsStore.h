@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/github/NotificationThread.h"
+#include "core/model/NotificationThread.h"
 
 #include <QCoroTask>
 

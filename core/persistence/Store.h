@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/app/AllThreadsRun.h"
-#include "core/linear/LinearSignInState.h"
+#include "core/model/AllThreadsRun.h"
 #include "core/model/DismissedItem.h"
 #include "core/model/FinishedItem.h"
+#include "core/model/LinearSignInState.h"
 #include "core/model/Pellan.h"
 #include "core/model/PellanState.h"
 #include "core/model/SignInState.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/app/AllThreadsAction.h"
-#include "core/linear/LinearRunValues.h"
+#include "core/model/AllThreadsAction.h"
+#include "core/model/LinearRunValues.h"
 
 #include <QHashFunctions>
 #include <QString>

@@ -1,5 +1,5 @@
 #include "core/github/MemoryNotificationsStore.h"
-#include "core/github/NotificationThread.h"
+#include "core/model/NotificationThread.h"
 #include "core/persistence/LegacyPellan.h"
 #include "core/persistence/MemoryTokenStore.h"
 #include "core/persistence/Store.h"

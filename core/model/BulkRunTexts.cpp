@@ -1,4 +1,4 @@
-#include "core/app/BulkRunTexts.h"
+#include "core/model/BulkRunTexts.h"
 
 using namespace Qt::StringLiterals;
 

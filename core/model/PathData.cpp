@@ -1,4 +1,4 @@
-#include "core/presentation/PathData.h"
+#include "core/model/PathData.h"
 
 #include <QByteArray>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/presentation/PathData.h"
+#include "core/model/PathData.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/linear/LinearRunValues.h"
+#include "core/model/LinearRunValues.h"
 #include "core/presentation/NotchCommand.h"
 
 #include <QList>

@@ -1,5 +1,5 @@
-#include "core/presentation/PathData.h"
-#include "core/presentation/VectorMark.h"
+#include "core/model/PathData.h"
+#include "core/model/VectorMark.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>

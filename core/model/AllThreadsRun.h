@@ -1,10 +1,9 @@
 #pragma once
 
-#include "core/app/AllThreadsAction.h"
-#include "core/app/BulkRunTexts.h"
-#include "core/app/MoreActionsView.h"
-#include "core/app/UserRunStep.h"
+#include "core/model/AllThreadsAction.h"
+#include "core/model/BulkRunTexts.h"
 #include "core/model/SourceResults.h"
+#include "core/model/UserRunStep.h"
 #include "core/support/Json.h"
 
 #include <QDateTime>
@@ -17,6 +16,9 @@
 #include <variant>
 
 namespace pellans {
+
+// The menu a run shows; built by the presentation layer.
+struct MoreActionsView;
 
 // The bulk run over every GitHub notification thread of the account: mark them all Done, or
 // unsubscribe from them all. It counts every thread, waits for the user's yes, sends one

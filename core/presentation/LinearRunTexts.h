@@ -5,8 +5,8 @@
 // (LinearDeletionRun::statusText, LinearInboxReadRun::statusText). Include this header to
 // call them.
 
-#include "core/app/MoreActionsView.h"
-#include "core/linear/LinearRunValues.h"
+#include "core/model/LinearRunValues.h"
+#include "core/presentation/MoreActionsView.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "core/presentation/VectorMark.h"
+#include "core/model/VectorMark.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,4 +1,4 @@
-#include "core/linear/LinearSignInState.h"
+#include "core/model/LinearSignInState.h"
 
 using namespace Qt::StringLiterals;
 

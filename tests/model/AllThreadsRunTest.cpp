@@ -1,4 +1,4 @@
-#include "core/app/AllThreadsRun.h"
+#include "core/model/AllThreadsRun.h"
 
 #include "tests/testsupport/Fakes.h"
 #include "tests/testsupport/Json.h"

@@ -1,5 +1,5 @@
-#include "core/app/MoreActionsView.h"
-#include "core/app/AllThreadsRun.h"
+#include "core/presentation/MoreActionsView.h"
+#include "core/model/AllThreadsRun.h"
 
 #include "tests/testsupport/Fakes.h"
 

@@ -1,4 +1,4 @@
-#include "core/presentation/LinearUrl.h"
+#include "core/model/LinearUrl.h"
 
 #include <gtest/gtest.h>
 

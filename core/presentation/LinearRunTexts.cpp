@@ -1,4 +1,4 @@
-#include "core/linear/LinearRunTexts.h"
+#include "core/presentation/LinearRunTexts.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/app/BulkRunTexts.h"
-#include "core/app/UserRunStep.h"
+#include "core/model/BulkRunTexts.h"
 #include "core/model/SourceResults.h"
+#include "core/model/UserRunStep.h"
 #include "core/support/Json.h"
 
 #include <QList>

@@ -1,4 +1,4 @@
-#include "core/app/AllThreadsAction.h"
+#include "core/model/AllThreadsAction.h"
 
 using namespace Qt::StringLiterals;
 

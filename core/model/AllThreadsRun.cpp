@@ -1,4 +1,4 @@
-#include "core/app/AllThreadsRun.h"
+#include "core/model/AllThreadsRun.h"
 
 using namespace Qt::StringLiterals;
 
@@ -74,31 +74,6 @@ std::optional<RunStatusText> AllThreadsRun::statusText(const std::optional<AllTh
                                                      u" of "_s % phrase) %
                              u" · GitHub refused "_s % QString::number(ended->failed),
                          true};
-}
-
-MoreActionsView AllThreadsRun::menuView(const std::optional<AllThreadsRun>& run,
-                                        const QTimeZone& calendar) {
-    if (run) {
-        if (const auto* counting = run->step.asCounting()) {
-            QString line = counting->counted < 1
-                               ? u"Counting threads…"_s
-                               : u"Counting threads… "_s % QString::number(counting->counted);
-            if (counting->pausedUntil)
-                line += u" · "_s % pauseText(*counting->pausedUntil, calendar);
-            return MoreActionsView::counting(std::move(line));
-        }
-        if (const auto* confirming = run->step.asConfirming()) {
-            const qint64 count = confirming->threads.size();
-            const QString phrase = run->threadPhrase(count);
-            const QString asked = count == 1 ? phrase : u"all "_s % phrase;
-            return MoreActionsView::confirm(run->action == AllThreadsAction::unsubscribe
-                                                ? MoreActionsView::ConfirmedAction::unsubscribe()
-                                                : MoreActionsView::ConfirmedAction::done(),
-                                            confirmText(run->action, asked) % u'?',
-                                            confirmText(run->action, phrase));
-        }
-    }
-    return MoreActionsView::actions({unsubscribeAllItem()});
 }
 
 QJsonValue JsonCodec<AllThreadsRun>::encode(const AllThreadsRun& run) {

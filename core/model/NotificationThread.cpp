@@ -1,4 +1,4 @@
-#include "core/github/NotificationThread.h"
+#include "core/model/NotificationThread.h"
 
 using namespace Qt::StringLiterals;
 
