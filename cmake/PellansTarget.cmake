@@ -40,14 +40,19 @@ function(pellans_core_library name)
   pellans_target_settings(${name})
 endfunction()
 
-# One GoogleTest executable made of every test file in the calling folder.
-# pellans_test(<name> DEPENDS <targets...>)
+# One GoogleTest executable made of every test file in the calling folder. GUI makes it a
+# widget application (offscreen unless the test sets up a display of its own).
+# pellans_test(<name> [GUI] DEPENDS <targets...> [PROPERTIES <ctest properties...>])
 function(pellans_test name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "" "DEPENDS;PROPERTIES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE pellans_testsupport ${ARG_DEPENDS})
+  if(ARG_GUI)
+    target_link_libraries(${name} PRIVATE pellans_testmain_gui ${ARG_DEPENDS})
+  else()
+    target_link_libraries(${name} PRIVATE pellans_testmain ${ARG_DEPENDS})
+  endif()
   pellans_target_settings(${name})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
