@@ -18,6 +18,16 @@ QString title(NotchEdge edge) {
     return {};
 }
 
+AxisRange alongSpan(NotchEdge edge, const QRectF& rect) {
+    const QRectF r = rect.normalized();
+    return isVertical(edge) ? AxisRange{r.top(), r.bottom()} : AxisRange{r.left(), r.right()};
+}
+
+AxisRange acrossSpan(NotchEdge edge, const QRectF& rect) {
+    const QRectF r = rect.normalized();
+    return isVertical(edge) ? AxisRange{r.left(), r.right()} : AxisRange{r.top(), r.bottom()};
+}
+
 AxisRange acrossRange(NotchEdge edge, const QRectF& rect, qreal depth, bool yUp) {
     // QRectF's top() and bottom() are its smallest and largest y whichever way y grows.
     const qreal minX = rect.x();

@@ -81,8 +81,14 @@ constexpr QSizeF size(NotchEdge edge, qreal length, qreal depth) {
 struct AxisRange {
     qreal start = 0;
     qreal end = 0;
+    constexpr qreal middle() const { return (start + end) / 2; }
+    constexpr qreal length() const { return end - start; }
     friend bool operator==(const AxisRange&, const AxisRange&) = default;
 };
+
+// A rectangle's extent on the edge's along axis, and on its across axis.
+AxisRange alongSpan(NotchEdge edge, const QRectF& rect);
+AxisRange acrossSpan(NotchEdge edge, const QRectF& rect);
 
 // The across range that a band `depth` deep takes when it lies flush against this edge inside
 // `rect`. `yUp` says whether y grows upward (screen coordinates) or downward (window
