@@ -1,0 +1,3 @@
+#include "app/shell/ShellLog.h"
+
+PELLANS_LOG(lcApp, "app")
