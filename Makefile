@@ -22,6 +22,7 @@ test: build
 run: deps
 	cmake -S . -B $(RUN_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLANS_BUILD_TESTS=OFF
 	cmake --build $(RUN_BUILD_DIR) -j $(JOBS)
+	tools/install-desktop-entry $(RUN_BUILD_DIR)
 	tools/start-app $(RUN_BUILD_DIR)
 
 bench: deps
