@@ -63,6 +63,22 @@ WorkflowState JsonCodec<WorkflowState>::decode(const QJsonValue& json, const Jso
     return decodeFields<WorkflowState>(json, path);
 }
 
+QList<Item> Item::droppingMarked(const QList<Item>& items, const QMap<QString, QDateTime>& marks) {
+    if (marks.isEmpty())
+        return items;
+    QList<Item> kept;
+    kept.reserve(items.size());
+    for (const Item& item : items) {
+        if (item.threadId) {
+            const auto mark = marks.constFind(*item.threadId);
+            if (mark != marks.cend() && mark.value() >= item.updatedAt)
+                continue;
+        }
+        kept.append(item);
+    }
+    return kept;
+}
+
 QJsonValue JsonCodec<Item>::encode(const Item& value) {
     return encodeFields(value);
 }

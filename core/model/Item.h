@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <array>
@@ -155,6 +156,12 @@ struct Item {
     // The item's identity within a list: the thread identifier when there is one (even an
     // empty one), otherwise the URL's text.
     QString id() const { return threadId ? *threadId : url.text(); }
+
+    // The items, in order, without those of threads marked done locally (thread identifier
+    // to the thread's update time when it was marked) that have not changed since: an item
+    // updated after its thread's mark stays, and so does an item without a thread.
+    static QList<Item> droppingMarked(const QList<Item>& items,
+                                      const QMap<QString, QDateTime>& marks);
 
     // Equality covers every field: items with the same id can differ.
     friend bool operator==(const Item&, const Item&) = default;

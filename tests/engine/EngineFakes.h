@@ -1,0 +1,122 @@
+#pragma once
+
+#include "core/engine/RefreshEngine.h"
+#include "core/persistence/InMemoryStore.h"
+#include "tests/testsupport/Async.h"
+#include "tests/testsupport/Fakes.h"
+
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pellans::test {
+
+// Goes on at a later turn of the event loop, as a real answer would.
+QCoro::Task<void> nextTurn();
+
+// A source whose answers the test sets. It records every fetch and lookup; it answers
+// at once (no suspension) unless `suspends`, and waits at `gate` first when given one.
+class FakeSource : public Source {
+public:
+    using Source::fetchItems;
+
+    struct Fetch {
+        QList<QString> pellanIds;
+        QMap<QString, qint64> pages;
+    };
+
+    // What every fetch answers, by Pellan id (may hold ids that were not asked for).
+    QMap<QString, SourceResult> results;
+    bool suspends = false;
+    Gate* gate = nullptr;
+    // Runs when a fetch starts, before it waits.
+    std::function<void()> onFetch;
+    // Runs when the fetch is about to answer (after the gate): a change made meanwhile.
+    std::function<QCoro::Task<void>()> beforeAnswer;
+    bool throws = false;
+    LookupResult lookUpAnswer = QList<Item>{};
+
+    QList<Fetch> fetches;
+    QList<QList<Url>> lookUps;
+
+    QCoro::Task<QMap<QString, SourceResult>>
+    fetchItems(QList<Pellan> pellans, QMap<QString, qint64> pages, std::stop_token stop) override;
+    QCoro::Task<LookupResult> lookUpItems(QList<Url> urls, std::stop_token stop) override;
+};
+
+// The in-memory store with a log of the engine's calls, failures on demand and points
+// where a call waits for the test.
+class TestStore : public InMemoryStore {
+public:
+    explicit TestStore(QList<Pellan> pellans = Pellan::all(), PellanStates states = {});
+
+    // The operations called, by name ("pellanStates", "setPellanStates", ...), in order.
+    QStringList log;
+    // Operations that throw a StorageError.
+    QSet<QString> failing;
+    // Operations that wait at a gate before they act.
+    QMap<QString, Gate*> gates;
+    // Every call answers on a later turn of the event loop.
+    bool suspends = false;
+    // How many setAllThreadsRun calls have finished, and the run each stored.
+    QList<std::optional<AllThreadsRun>> keptRuns;
+
+    QCoro::Task<QList<Pellan>> pellans() override;
+    QCoro::Task<PellanStates> pellanStates() override;
+    QCoro::Task<void> setPellanStates(PellanStates states) override;
+    QCoro::Task<DismissedItems> dismissedItems() override;
+    QCoro::Task<void> setDismissedItems(DismissedItems items) override;
+    QCoro::Task<SeenFinishedMap> seenFinishedItems() override;
+    QCoro::Task<void> setSeenFinishedItems(SeenFinishedMap items) override;
+    QCoro::Task<DoneThreads> doneThreads() override;
+    QCoro::Task<void> setDoneThreads(DoneThreads threads) override;
+    QCoro::Task<void> setAllThreadsRun(std::optional<AllThreadsRun> run) override;
+
+    // The stored values, read and written without a log entry.
+    PellanStates states();
+    DoneThreads done();
+    DismissedItems dismissed();
+    SeenFinishedMap seen();
+    void putStates(PellanStates states);
+    void putDone(DoneThreads done);
+    void putDismissed(DismissedItems dismissed);
+    void putSeen(SeenFinishedMap seen);
+
+private:
+    QCoro::Task<void> enter(QString operation);
+};
+
+// Items for fixtures. Dates are seconds after 2024-05-01T12:00:00Z.
+QDateTime at(qint64 seconds);
+Item pullRequest(int number, ItemState state = ItemState::open, qint64 updated = 0);
+Item threadItem(const QString& threadId, qint64 updated = 0, bool unread = true);
+Item linearItem(const QString& issueId, qint64 updated = 0, bool unread = true);
+// A state holding the items, fetched with the Pellan's queries and kind.
+PellanState stateOf(const Pellan& pellan, QList<Item> items, qint64 pages = 1);
+
+// An engine over a test store with a GitHub and a Linear fake source; the clock stands at
+// at(1000).
+struct EngineRig {
+    FakeClock clock{at(1000)};
+    FakeSleeper sleeper;
+    std::shared_ptr<TestStore> store = std::make_shared<TestStore>();
+    std::shared_ptr<FakeSource> github = std::make_shared<FakeSource>();
+    std::shared_ptr<FakeSource> linear = std::make_shared<FakeSource>();
+    RefreshEngine engine{
+        RefreshEngine::Sources{{SourceName::github, github}, {SourceName::linear, linear}}, store,
+        clock.function(), sleeper.returning()};
+
+    ~EngineRig() { settle(); }
+
+    // Runs a full refresh, or a single-Pellan one, to its end.
+    void refresh() { run(engine.refresh()); }
+    void refresh(const QString& only, qint64 more) { run(engine.refresh(only, more)); }
+};
+
+} // namespace pellans::test
