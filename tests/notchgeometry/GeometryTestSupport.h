@@ -3,6 +3,7 @@
 // Readable rectangles and points in failures, and the screens the geometry tests share.
 
 #include "app/notchgeometry/NotchGeometry.h"
+#include "app/notchgeometry/NotchStage.h"
 #include "tests/testsupport/Printers.h"
 
 #include <QPointF>
@@ -17,6 +18,20 @@ inline void PrintTo(const QRectF& r, std::ostream* out) {
 inline void PrintTo(const QPointF& p, std::ostream* out) {
     *out << "QPointF(" << p.x() << ", " << p.y() << ")";
 }
+
+namespace pellans {
+
+inline void PrintTo(const NotchFocus& f, std::ostream* out) {
+    *out << "NotchFocus(" << (f.cell ? f.cell->toStdString() : std::string("none")) << ", gear "
+         << f.showsGear << ", grip " << f.showsGrip << ", onGrip " << f.onGrip << ", shrunkFrom ";
+    if (f.shrunkFrom)
+        ::PrintTo(*f.shrunkFrom, out);
+    else
+        *out << "none";
+    *out << ")";
+}
+
+} // namespace pellans
 
 namespace pellans::test {
 
