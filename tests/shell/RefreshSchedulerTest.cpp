@@ -117,6 +117,17 @@ TEST_F(Scheduler, TriggersAfterTheSchedulerIsGoneDoNothing) {
     EXPECT_EQ(refreshes_, 0);
 }
 
+// Whatever this computer offers (logind, a network backend, or neither), starting refreshes
+// nothing: the network's first report is no return.
+TEST(SystemTriggers, StartingRefreshesNothing) {
+    int refreshes = 0;
+    RefreshScheduler scheduler([&refreshes] { ++refreshes; }, RefreshScheduler::systemTriggers());
+    scheduler.start();
+    pellans::test::settle();
+    EXPECT_EQ(refreshes, 0);
+    EXPECT_TRUE(scheduler.timer()->isActive());
+}
+
 TEST(Reachability, OnlyOnlineCountsAndUnknownIsIgnored) {
     EXPECT_EQ(isOnline(Reachability::Online), true);
     EXPECT_EQ(isOnline(Reachability::Disconnected), false);
