@@ -1,0 +1,3 @@
+#include "app/settings/SettingsLog.h"
+
+PELLANS_LOG(lcSettings, "settings")
