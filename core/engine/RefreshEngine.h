@@ -36,6 +36,8 @@ namespace pellans {
 // for its sources does not hold up a change. A failing operation fails only its own waiter.
 //
 // Everything runs on the event-loop thread; operations interleave only where they await.
+// An operation never waits for its own chain: a work-chain operation that awaited refresh(),
+// exclusively() or loadMore() would wait for itself.
 class RefreshEngine {
 public:
     using Sources = QMap<SourceName, std::shared_ptr<Source>>;

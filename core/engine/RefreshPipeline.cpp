@@ -31,7 +31,7 @@ QCoro::Task<Results> fetchFrom(std::shared_ptr<Source> source, SourceName name,
         answered = co_await source->fetchItems(std::move(pellans), std::move(pages), never);
     } catch (const std::exception& error) {
         qCWarning(pellansEngineLog).noquote()
-            << u"fetching from %1 failed: "_s.arg(enumText(name)) << error.what();
+            << u"fetching from %1 failed:"_s.arg(enumText(name)) << error.what();
         co_return Results{};
     } catch (...) {
         qCWarning(pellansEngineLog).noquote() << u"fetching from %1 failed"_s.arg(enumText(name));
