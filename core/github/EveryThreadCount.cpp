@@ -2,6 +2,7 @@
 
 #include "core/github/GitHubAPI.h"
 #include "core/github/NotificationsPolling.h"
+#include "core/support/Logging.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,23 +14,24 @@ namespace pellans {
 
 namespace {
 
-// The threads of one page, or nothing when the page is not an array of thread objects.
-std::optional<QList<CountedThread>> decodePage(const QByteArray& body) {
+const QString countPurpose = u"Counting every GitHub notification thread"_s;
+
+// The threads of one page; throws DecodeError when the page is not an array of thread
+// objects.
+QList<CountedThread> decodePage(const QByteArray& body) {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray())
-        return std::nullopt;
+    if (error.error != QJsonParseError::NoError)
+        throwDataCorrupted(JsonPath(), u"Not JSON: "_s + error.errorString());
+    if (!document.isArray())
+        throwTypeMismatch(JsonPath(), u"an array"_s, QJsonValue(document.object()));
     QList<CountedThread> threads;
-    try {
-        const QJsonArray array = document.array();
-        for (qsizetype i = 0; i < array.size(); ++i) {
-            const JsonObjectReader thread(array.at(i), JsonPath().index(i));
-            threads.append(CountedThread{thread.required<QString>("id"_L1),
-                                         thread.required<QDateTime>("updated_at"_L1),
-                                         thread.optional<bool>("unread"_L1, false)});
-        }
-    } catch (const DecodeError&) {
-        return std::nullopt;
+    const QJsonArray array = document.array();
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        const JsonObjectReader thread(array.at(i), JsonPath().index(i));
+        threads.append(CountedThread{thread.required<QString>("id"_L1),
+                                     thread.required<QDateTime>("updated_at"_L1),
+                                     thread.optional<bool>("unread"_L1, false)});
     }
     return threads;
 }
@@ -44,8 +46,8 @@ QCoro::Task<CountResult> countAll(EveryThreadCount count, CountedCallback counte
     while (next && !fetched.contains(*next)) {
         HTTPRequest request;
         request.url = *next;
-        const GitHubAPI::Answer answer =
-            co_await GitHubAPI::send(request, count.token, count.transport, count.now(), stop);
+        const GitHubAPI::Answer answer = co_await GitHubAPI::send(
+            countPurpose, request, count.token, count.transport, count.now(), stop);
 
         if (const auto* refusal = std::get_if<GitHubRefusal>(&answer)) {
             if (refusal->failure != SourceFailure::rateLimited)
@@ -60,10 +62,16 @@ QCoro::Task<CountResult> countAll(EveryThreadCount count, CountedCallback counte
 
         const HTTPResponse& response = std::get<HTTPResponse>(answer);
         fetched.insert(*next);
-        const auto page = decodePage(response.body);
-        if (!page)
+        QList<CountedThread> page;
+        try {
+            page = decodePage(response.body);
+        } catch (const DecodeError& error) {
+            logFailedRequest(pellansGitHubLog(), countPurpose, enumText(SourceFailure::other),
+                             "GET", *next,
+                             u"answered a page that cannot be read: "_s + error.message());
             co_return CountResult::failed(SourceFailure::other);
-        for (const CountedThread& thread : *page) {
+        }
+        for (const CountedThread& thread : std::as_const(page)) {
             if (seen.contains(thread.threadId))
                 continue;
             seen.insert(thread.threadId);

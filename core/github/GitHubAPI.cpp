@@ -1,5 +1,7 @@
 #include "core/github/GitHubAPI.h"
 
+#include "core/support/Logging.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -57,27 +59,52 @@ bool isRateLimited(const HTTPResponse& response) {
     return message.contains(u"rate limit"_s, Qt::CaseInsensitive);
 }
 
-QCoro::Task<Answer> send(HTTPRequest request, QString token,
+QCoro::Task<Answer> send(QString purpose, HTTPRequest request, QString token,
                          std::shared_ptr<HTTPTransport> transport, QDateTime now,
                          std::stop_token stop) {
     request.setHeader(QByteArrayLiteral("Authorization"), "Bearer " + token.toUtf8());
     request.setHeader(QByteArrayLiteral("Accept"),
                       QByteArrayLiteral("application/vnd.github+json"));
     request.setHeader(QByteArrayLiteral("X-GitHub-Api-Version"), QByteArrayLiteral("2022-11-28"));
+    const QByteArray method = request.method;
+    const Url url = request.url;
+    const auto refused = [&](SourceFailure failure, const QString& what) {
+        logFailedRequest(pellansGitHubLog(), purpose, enumText(failure), method, url, what);
+    };
     std::optional<HTTPResponse> response;
+    std::exception_ptr error;
     try {
         response = co_await transport->send(std::move(request), std::move(stop));
     } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        refused(SourceFailure::offline, u"got no answer: "_s + failureText(error));
         co_return GitHubRefusal{SourceFailure::offline, std::nullopt};
     }
-    if (response->statusCode == 401)
+    const QString status = u"answered "_s + QString::number(response->statusCode);
+    if (response->statusCode == 401) {
+        refused(SourceFailure::needsSignIn, status);
         co_return GitHubRefusal{SourceFailure::needsSignIn, std::nullopt};
-    if (isRateLimited(*response))
-        co_return GitHubRefusal{SourceFailure::rateLimited,
-                                GitHubRefusal::retryDate(*response, now)};
-    if (response->statusCode < 200 || response->statusCode > 299)
+    }
+    if (isRateLimited(*response)) {
+        const QDateTime retryAt = GitHubRefusal::retryDate(*response, now);
+        refused(SourceFailure::rateLimited,
+                status + u", to be asked again at "_s + retryAt.toString(Qt::ISODate));
+        co_return GitHubRefusal{SourceFailure::rateLimited, retryAt};
+    }
+    if (response->statusCode < 200 || response->statusCode > 299) {
+        refused(SourceFailure::other, status);
         co_return GitHubRefusal{SourceFailure::other, std::nullopt};
+    }
     co_return std::move(*response);
+}
+
+QCoro::Task<Answer> send(HTTPRequest request, QString token,
+                         std::shared_ptr<HTTPTransport> transport, QDateTime now,
+                         std::stop_token stop) {
+    return send(u"A GitHub request"_s, std::move(request), std::move(token), std::move(transport),
+                std::move(now), std::move(stop));
 }
 
 HTTPRequest graphQLRequest(const GitHubHosts& hosts, const QString& token, const Body& body) {

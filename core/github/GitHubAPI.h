@@ -48,8 +48,13 @@ using Answer = std::variant<HTTPResponse, GitHubRefusal>;
 // Sends a REST request with the token, GitHub's media type and API version (replacing
 // any header of the same name), and sorts the outcome: a thrown error (cancellation
 // included) is offline, 401 needs sign-in, a rate-limit refusal carries its retry time
-// computed from `now`, any other non-2xx is other. Never throws; logs nothing.
+// computed from `now`, any other non-2xx is other. Never throws. A refusal is logged once,
+// with the method, the address without its query and the status or error.
 QCoro::Task<Answer> send(HTTPRequest request, QString token,
+                         std::shared_ptr<HTTPTransport> transport, QDateTime now,
+                         std::stop_token stop = {});
+// The same, with what the request was for named in the log ("Marking thread 12 read").
+QCoro::Task<Answer> send(QString purpose, HTTPRequest request, QString token,
                          std::shared_ptr<HTTPTransport> transport, QDateTime now,
                          std::stop_token stop = {});
 

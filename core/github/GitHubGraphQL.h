@@ -130,14 +130,22 @@ struct GraphQLBody {
         return body;
     }
 
-    // The answer in the body bytes; nothing when they are not a readable answer.
-    static std::optional<GraphQLBody> read(const QByteArray& bytes) {
+    // The answer in the body bytes; throws DecodeError when they are not a readable answer.
+    static GraphQLBody parse(const QByteArray& bytes) {
         QJsonParseError error;
         const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-        if (error.error != QJsonParseError::NoError || !document.isObject())
-            return std::nullopt;
+        if (error.error != QJsonParseError::NoError)
+            throwDataCorrupted(JsonPath(), QStringLiteral("Not JSON: ") + error.errorString());
+        if (!document.isObject())
+            throwTypeMismatch(JsonPath(), QStringLiteral("an object"),
+                              QJsonValue(document.array()));
+        return decode(document.object(), JsonPath());
+    }
+
+    // The same; nothing when the bytes are not a readable answer.
+    static std::optional<GraphQLBody> read(const QByteArray& bytes) {
         try {
-            return decode(document.object(), JsonPath());
+            return parse(bytes);
         } catch (const DecodeError&) {
             return std::nullopt;
         }

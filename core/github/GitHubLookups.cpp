@@ -1,6 +1,7 @@
 // Looking items up by their web pages, and the check counts of pull requests.
 
 #include "core/github/GitHubSource.h"
+#include "core/support/Logging.h"
 
 #include <QSet>
 #include <QStringList>
@@ -74,13 +75,19 @@ QCoro::Task<LookupResult> GitHubSource::lookUp(FieldsRef fields, QList<Url> urls
     const QList<QList<Url>> chunks = chunked(urls, lookupChunkSize);
     for (const QList<Url>& chunk : chunks) {
         const Query<QString> query = lookupQuery(chunk);
+        const QString purpose =
+            u"Looking up "_s + QString::number(chunk.size()) + u" items on GitHub"_s;
         const GraphQLResult<Node> answer =
-            co_await graphQL<Node>(fields, query.text, fromText(query.variables), stop);
+            co_await graphQL<Node>(fields, purpose, query.text, fromText(query.variables), stop);
         if (const auto* failure = std::get_if<SourceFailure>(&answer))
             co_return SourceFailure(*failure);
         const auto& body = std::get<GraphQLBody<Node>>(answer);
-        if (!body.data)
+        if (!body.data) {
+            qCWarning(pellansGitHubLog).noquote().nospace()
+                << purpose << " failed (" << enumText(SourceFailure::other)
+                << "): the answer holds no data";
             co_return SourceFailure::other;
+        }
         // Errors beside the data (a deleted item, a commit) only mean that nothing is found.
         for (qsizetype i = 0; i < chunk.size(); ++i) {
             const Node* node = body.value(u"l"_s + QString::number(i));
@@ -121,8 +128,10 @@ GitHubSource::details(FieldsRef fields, QList<Item> items, std::stop_token stop)
     const QList<QList<Url>> chunks = chunked(urls, detailsChunkSize);
     for (const QList<Url>& chunk : chunks) {
         const Query<QString> query = detailsQuery(chunk);
+        const QString purpose = u"Asking GitHub for the checks of "_s +
+                                QString::number(chunk.size()) + u" pull requests"_s;
         const GraphQLResult<Node> answer =
-            co_await graphQL<Node>(fields, query.text, fromText(query.variables), stop);
+            co_await graphQL<Node>(fields, purpose, query.text, fromText(query.variables), stop);
         if (const auto* failure = std::get_if<SourceFailure>(&answer)) {
             for (const Url& url : chunk)
                 result.failures.insert(url, *failure);
@@ -137,6 +146,9 @@ GitHubSource::details(FieldsRef fields, QList<Item> items, std::stop_token stop)
         }
         const auto& body = std::get<GraphQLBody<Node>>(answer);
         if (!body.data) {
+            qCWarning(pellansGitHubLog).noquote().nospace()
+                << purpose << " failed (" << enumText(SourceFailure::other)
+                << "): the answer holds no data";
             for (const Url& url : chunk)
                 result.failures.insert(url, SourceFailure::other);
             continue;
@@ -144,10 +156,17 @@ GitHubSource::details(FieldsRef fields, QList<Item> items, std::stop_token stop)
         for (const GraphQLError& error : body.errors.value_or(QList<GraphQLError>())) {
             if (error.type == u"NOT_FOUND"_s)
                 continue;
+            QStringList failed;
             for (qsizetype i = 0; i < chunk.size(); ++i) {
-                if (!error.field || *error.field == u"c"_s + QString::number(i))
+                if (!error.field || *error.field == u"c"_s + QString::number(i)) {
                     result.failures.insert(chunk.at(i), SourceFailure::other);
+                    failed.append(loggedUrl(chunk.at(i)));
+                }
             }
+            qCWarning(pellansGitHubLog).noquote().nospace()
+                << purpose << " failed (" << enumText(SourceFailure::other)
+                << "): GitHub answered the error " << error.type.value_or(u"without a type"_s)
+                << " for " << failed.join(u", "_s);
         }
         for (qsizetype i = 0; i < chunk.size(); ++i) {
             const Node* node = body.value(u"c"_s + QString::number(i));

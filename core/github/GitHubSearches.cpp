@@ -2,6 +2,7 @@
 // of all Pellans share one GraphQL request per pass.
 
 #include "core/github/GitHubSource.h"
+#include "core/support/Logging.h"
 
 #include <QSet>
 #include <QStringList>
@@ -34,10 +35,16 @@ QList<Item> itemsOf(const QList<std::optional<Node>>& nodes) {
     return items;
 }
 
-// Applies one answer to the searches of its pass.
-void apply(const GraphQLBody<Search>& body, GitHubSource::PagedSearch& search) {
+// Applies one answer to the searches of its pass. `pellan` names the search's Pellan in
+// the log.
+void apply(const GraphQLBody<Search>& body, GitHubSource::PagedSearch& search,
+           const QString& pellan) {
     const Search* answer = body.value(u"f"_s + search.key);
     if (!answer) {
+        qCWarning(pellansGitHubLog).noquote().nospace()
+            << "Searching GitHub for the Pellan \"" << pellan << "\" failed ("
+            << enumText(SourceFailure::other) << "): the answer holds no result for its search "
+            << search.key;
         search.done = true;
         search.failure = SourceFailure::other;
         return;
@@ -100,6 +107,8 @@ QCoro::Task<QMap<QString, SourceResult>> GitHubSource::search(FieldsRef fields,
                                                               std::stop_token stop) {
     // The searches of all Pellans in one list; each Pellan's are found by their positions.
     QList<PagedSearch> searches;
+    // The id of each search's Pellan, for the log.
+    QList<QString> pellanOf;
     QList<QList<qsizetype>> searchesOf;
     QList<qint64> wanted;
     for (qsizetype p = 0; p < pellans.size(); ++p) {
@@ -113,6 +122,7 @@ QCoro::Task<QMap<QString, SourceResult>> GitHubSource::search(FieldsRef fields,
             paged.wanted = wanted.last();
             positions.append(searches.size());
             searches.append(std::move(paged));
+            pellanOf.append(pellan.id);
         }
         searchesOf.append(positions);
     }
@@ -125,8 +135,15 @@ QCoro::Task<QMap<QString, SourceResult>> GitHubSource::search(FieldsRef fields,
         for (const qsizetype i : pass)
             passSearches.append(searches.at(i));
         const Query<QString> query = searchQuery(passSearches);
+        QList<QString> searched;
+        for (const qsizetype i : pass) {
+            const QString named = u'"' + pellanOf.at(i) + u'"';
+            if (!searched.contains(named))
+                searched.append(named);
+        }
+        const QString purpose = u"Searching GitHub for the Pellans "_s + searched.join(u", "_s);
         const GraphQLResult<Search> answer =
-            co_await graphQL<Search>(fields, query.text, fromText(query.variables), stop);
+            co_await graphQL<Search>(fields, purpose, query.text, fromText(query.variables), stop);
         if (const auto* failure = std::get_if<SourceFailure>(&answer)) {
             for (const qsizetype i : pass)
                 searches[i].failure = *failure;
@@ -135,7 +152,7 @@ QCoro::Task<QMap<QString, SourceResult>> GitHubSource::search(FieldsRef fields,
         const auto& body = std::get<GraphQLBody<Search>>(answer);
         QList<qsizetype> next;
         for (const qsizetype i : pass) {
-            apply(body, searches[i]);
+            apply(body, searches[i], pellanOf.at(i));
             if (!searches.at(i).done && searches.at(i).nodes.size() < searches.at(i).wanted)
                 next.append(i);
         }

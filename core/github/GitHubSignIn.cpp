@@ -1,6 +1,7 @@
 #include "core/github/GitHubSignIn.h"
 
 #include "core/support/Error.h"
+#include "core/support/Logging.h"
 #include "core/support/SharedTask.h"
 
 #include <algorithm>
@@ -50,34 +51,59 @@ QCoro::Task<void> save(std::shared_ptr<Shared> d, SignInState::Status status,
     co_await d->state->setSignInState(std::move(state));
 }
 
+const QString viewerPurpose = u"Asking GitHub for the account of a token"_s;
+const QString deviceCodePurpose = u"Asking GitHub for a device code"_s;
+const QString tokenPollPurpose = u"Asking GitHub whether the device code was entered"_s;
+
 QCoro::Task<GitHubSignIn::ViewerResult> fetchViewerWith(std::shared_ptr<Shared> d, QString token) {
     HTTPRequest request = DeviceFlow::viewerRequest(token, d->hosts);
+    const Url url = request.url;
+    const auto failed = [&](SignInError error, const QString& what) {
+        logFailedRequest(pellansGitHubLog(), viewerPurpose, enumText(error), "POST", url, what);
+    };
     std::optional<HTTPResponse> response;
+    std::exception_ptr error;
     try {
         response = co_await d->transport->send(std::move(request));
     } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        failed(SignInError::offline, u"got no answer: "_s + failureText(error));
         co_return SignInError::offline;
     }
-    if (response->statusCode == 401)
+    const QString status = u"answered "_s + QString::number(response->statusCode);
+    if (response->statusCode == 401) {
+        failed(SignInError::tokenRejected, status);
         co_return SignInError::tokenRejected;
-    if (response->statusCode < 200 || response->statusCode > 299)
+    }
+    if (response->statusCode < 200 || response->statusCode > 299) {
+        failed(SignInError::other, status);
         co_return SignInError::other;
+    }
     std::optional<DeviceFlow::Viewer> viewer = DeviceFlow::Viewer::read(response->body);
-    if (!viewer)
+    if (!viewer) {
+        failed(SignInError::other, status + u" without a readable account"_s);
         co_return SignInError::other;
+    }
     co_return std::move(*viewer);
 }
 
 // Sends a form request; nothing when it could not be sent.
-QCoro::Task<std::optional<HTTPResponse>> sendForm(std::shared_ptr<Shared> d, QString path,
-                                                  QMap<QString, QString> fields) {
+QCoro::Task<std::optional<HTTPResponse>> sendForm(std::shared_ptr<Shared> d, QString purpose,
+                                                  QString path, QMap<QString, QString> fields) {
     HTTPRequest request = DeviceFlow::formRequest(Url(d->hosts.web.text() + path), fields);
+    const Url url = request.url;
+    std::exception_ptr error;
     try {
         HTTPResponse response = co_await d->transport->send(std::move(request));
         co_return response;
     } catch (...) {
-        co_return std::nullopt;
+        error = std::current_exception();
     }
+    logFailedRequest(pellansGitHubLog(), purpose, enumText(SignInError::offline), "POST", url,
+                     u"got no answer: "_s + failureText(error));
+    co_return std::nullopt;
 }
 
 QCoro::Task<void> startWith(std::shared_ptr<Shared> d) {
@@ -89,15 +115,23 @@ QCoro::Task<void> startWith(std::shared_ptr<Shared> d) {
     fields.insert(u"client_id"_s, *d->clientID);
     fields.insert(u"scope"_s, u"repo"_s);
     const std::optional<HTTPResponse> response =
-        co_await sendForm(d, u"/login/device/code"_s, std::move(fields));
+        co_await sendForm(d, deviceCodePurpose, u"/login/device/code"_s, std::move(fields));
     // The status is not examined: GitHub explains a refusal in the body.
     const auto answer =
         response ? DeviceFlow::DeviceCodeResponse::read(response->body) : std::nullopt;
     if (!answer) {
+        // No answer at all was logged where it was sent.
+        if (response)
+            qCWarning(pellansGitHubLog).noquote().nospace()
+                << deviceCodePurpose << " failed (" << enumText(SignInError::offline)
+                << "): GitHub answered " << response->statusCode << " with nothing readable";
         co_await save(d, SignInState::Status::signedOut(), SignInError::offline);
         co_return;
     }
     if (!answer->deviceCode || !answer->userCode || !answer->verificationURL) {
+        qCWarning(pellansGitHubLog).noquote().nospace()
+            << deviceCodePurpose << " failed (" << enumText(SignInError::other)
+            << "): GitHub answered " << response->statusCode << " without a device code";
         co_await save(d, SignInState::Status::signedOut(), SignInError::other);
         co_return;
     }
@@ -143,6 +177,9 @@ QCoro::Task<std::optional<SignInState>> handleTokenAnswer(std::shared_ptr<Shared
         failure = SignInError::expired;
     else if (error == u"access_denied"_s)
         failure = SignInError::denied;
+    qCWarning(pellansGitHubLog).noquote().nospace()
+        << "The GitHub device flow ended (" << enumText(failure) << "): GitHub answered "
+        << (error.isEmpty() ? u"neither a token nor an error"_s : u"the error "_s + error);
     co_return SignInState{SignInState::Status::signedOut(), failure};
 }
 
@@ -154,6 +191,9 @@ QCoro::Task<void> pollLoop(std::shared_ptr<Shared> d, QString clientID, std::sto
             co_return;
         const DeviceCode code = *waiting;
         if (d->now() >= code.expiresAt) {
+            qCWarning(pellansGitHubLog).noquote().nospace()
+                << "The GitHub device flow ended (" << enumText(SignInError::expired)
+                << "): the device code expired before it was entered";
             co_await save(d, SignInState::Status::signedOut(), SignInError::expired);
             co_return;
         }
@@ -178,13 +218,19 @@ QCoro::Task<void> pollLoop(std::shared_ptr<Shared> d, QString clientID, std::sto
         fields.insert(u"client_id"_s, clientID);
         fields.insert(u"device_code"_s, code.deviceCode);
         fields.insert(u"grant_type"_s, deviceGrantType);
-        const std::optional<HTTPResponse> response =
-            co_await sendForm(d, u"/login/oauth/access_token"_s, std::move(fields));
+        const std::optional<HTTPResponse> response = co_await sendForm(
+            d, tokenPollPurpose, u"/login/oauth/access_token"_s, std::move(fields));
         // Whatever the status: GitHub answers "authorization_pending" with a 200 or a 400.
         const auto answer =
             response ? DeviceFlow::AccessTokenResponse::read(response->body) : std::nullopt;
-        if (!answer)
+        if (!answer) {
+            // Asked again after the next interval. The body may hold a token: never logged.
+            if (response)
+                qCWarning(pellansGitHubLog).noquote().nospace()
+                    << tokenPollPurpose << " failed: GitHub answered " << response->statusCode
+                    << " with nothing readable; asking again";
             continue;
+        }
         const bool stillWaitingAfter = co_await isStillWaiting(d, code);
         if (!stillWaitingAfter)
             co_return;
@@ -239,6 +285,11 @@ QCoro::Task<void> signInWithTokenWith(std::shared_ptr<Shared> d, QString token) 
     // A control character would break the request's header block: never send it.
     if (DeviceFlow::isUsableToken(trimmed))
         result = co_await fetchViewerWith(d, trimmed);
+    else
+        qCWarning(pellansGitHubLog).noquote().nospace()
+            << "Signing in with a pasted GitHub token failed ("
+            << enumText(SignInError::tokenRejected)
+            << "): it holds a control character, so it was not sent";
     if (const auto* viewer = std::get_if<DeviceFlow::Viewer>(&result)) {
         co_await d->tokens->setToken(trimmed);
         co_await save(d, SignInState::Status::signedIn(viewer->login, viewer->avatarUrl),

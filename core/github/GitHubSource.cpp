@@ -3,6 +3,7 @@
 #include "core/github/EveryThreadCount.h"
 #include "core/github/NotificationsPolling.h"
 #include "core/github/ThreadActions.h"
+#include "core/support/Logging.h"
 
 using namespace Qt::StringLiterals;
 
@@ -28,21 +29,37 @@ GitHubSource::GitHubSource(std::shared_ptr<TokenStore> tokens,
 namespace {
 
 QCoro::Task<DoneThreads> readDoneThreads(std::shared_ptr<Storage> store) {
+    DoneThreads threads;
+    std::exception_ptr error;
     try {
-        DoneThreads threads = co_await store->doneThreads();
-        co_return threads;
+        threads = co_await store->doneThreads();
     } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        qCWarning(pellansGitHubLog).noquote()
+            << "Reading the threads marked done failed, so none count as done:"
+            << failureText(error);
         co_return DoneThreads();
     }
+    co_return threads;
 }
 
 QCoro::Task<std::optional<QDateTime>> readAllDoneThrough(std::shared_ptr<Storage> store) {
+    std::optional<QDateTime> date;
+    std::exception_ptr error;
     try {
-        std::optional<QDateTime> date = co_await store->allDoneThrough();
-        co_return date;
+        date = co_await store->allDoneThrough();
     } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        qCWarning(pellansGitHubLog).noquote()
+            << "Reading the date up to which every thread is done failed, so none is used:"
+            << failureText(error);
         co_return std::nullopt;
     }
+    co_return date;
 }
 
 } // namespace
@@ -55,6 +72,13 @@ GitHubSource::GitHubSource(std::shared_ptr<TokenStore> tokens,
           [store] { return readDoneThreads(store); }, [store] { return readAllDoneThrough(store); },
           std::move(now), std::move(sleep), std::move(hosts)) {}
 
+namespace {
+
+const QString notificationsPurpose =
+    u"Polling GitHub's notifications for the Pellan \"notifications\""_s;
+
+} // namespace
+
 // ---- GraphQL ----
 
 GitHubSource::Variables GitHubSource::fromText(const TextVariables& variables) {
@@ -64,65 +88,106 @@ GitHubSource::Variables GitHubSource::fromText(const TextVariables& variables) {
     return converted;
 }
 
-QCoro::Task<std::optional<QString>> GitHubSource::readToken(std::shared_ptr<TokenStore> tokens) {
+QCoro::Task<std::optional<QString>> GitHubSource::readToken(std::shared_ptr<TokenStore> tokens,
+                                                            QString purpose) {
     std::optional<QString> token;
+    std::exception_ptr error;
     try {
         token = co_await tokens->token();
     } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        qCWarning(pellansGitHubLog).noquote().nospace()
+            << purpose << " failed (" << enumText(SourceFailure::needsSignIn)
+            << "): the GitHub token could not be read: " << failureText(error);
         co_return std::nullopt;
     }
-    if (!token || token->isEmpty())
+    if (!token || token->isEmpty()) {
+        qCWarning(pellansGitHubLog).noquote().nospace()
+            << purpose << " failed (" << enumText(SourceFailure::needsSignIn)
+            << "): no GitHub token is kept";
         co_return std::nullopt;
+    }
     co_return token;
 }
 
-QCoro::Task<GitHubSource::Posted> GitHubSource::post(FieldsRef fields, QString query,
-                                                     Variables variables, std::stop_token stop) {
-    const std::optional<QString> token = co_await readToken(fields->tokens);
+QCoro::Task<GitHubSource::Posted> GitHubSource::post(FieldsRef fields, QString purpose,
+                                                     QString query, Variables variables,
+                                                     std::stop_token stop) {
+    const std::optional<QString> token = co_await readToken(fields->tokens, purpose);
     if (!token)
         co_return SourceFailure::needsSignIn;
     const GitHubAPI::Body body{std::move(query), std::move(variables)};
     HTTPRequest request = GitHubAPI::graphQLRequest(fields->hosts, *token, body);
+    const Url url = request.url;
+    const auto refused = [&](SourceFailure failure, const QString& what) {
+        logFailedRequest(pellansGitHubLog(), purpose, enumText(failure), "POST", url, what);
+    };
     std::optional<HTTPResponse> response;
+    std::exception_ptr error;
     try {
         response = co_await fields->reads->send(std::move(request), std::move(stop));
     } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        refused(SourceFailure::offline, u"got no answer: "_s + failureText(error));
         co_return SourceFailure::offline;
     }
-    if (response->statusCode == 401)
+    const QString status = u"answered "_s + QString::number(response->statusCode);
+    if (response->statusCode == 401) {
+        refused(SourceFailure::needsSignIn, status);
         co_return SourceFailure::needsSignIn;
-    if (GitHubAPI::isRateLimited(*response))
+    }
+    if (GitHubAPI::isRateLimited(*response)) {
+        refused(SourceFailure::rateLimited, status);
         co_return SourceFailure::rateLimited;
-    if (response->statusCode < 200 || response->statusCode > 299)
+    }
+    if (response->statusCode < 200 || response->statusCode > 299) {
+        refused(SourceFailure::other, status);
         co_return SourceFailure::other;
+    }
     co_return std::move(response->body);
 }
 
 template <typename T>
 QCoro::Task<GitHubSource::GraphQLResult<T>>
-GitHubSource::graphQL(FieldsRef fields, QString query, Variables variables, std::stop_token stop) {
-    const Posted posted =
-        co_await post(std::move(fields), std::move(query), std::move(variables), std::move(stop));
+GitHubSource::graphQL(FieldsRef fields, QString purpose, QString query, Variables variables,
+                      std::stop_token stop) {
+    const Url url = fields->hosts.graphQLEndpoint();
+    const Posted posted = co_await post(std::move(fields), purpose, std::move(query),
+                                        std::move(variables), std::move(stop));
     if (const auto* failure = std::get_if<SourceFailure>(&posted))
         co_return SourceFailure(*failure);
-    std::optional<GraphQLBody<T>> body = GraphQLBody<T>::read(std::get<QByteArray>(posted));
-    if (!body)
+    std::optional<GraphQLBody<T>> body;
+    try {
+        body = GraphQLBody<T>::parse(std::get<QByteArray>(posted));
+    } catch (const DecodeError& error) {
+        logFailedRequest(pellansGitHubLog(), purpose, enumText(SourceFailure::other), "POST", url,
+                         u"answered what cannot be read: "_s + error.message());
         co_return SourceFailure::other;
-    if (body->isRateLimited())
+    }
+    if (body->isRateLimited()) {
+        logFailedRequest(pellansGitHubLog(), purpose, enumText(SourceFailure::rateLimited), "POST",
+                         url, u"answered a rate-limit error"_s);
         co_return SourceFailure::rateLimited;
+    }
     co_return std::move(*body);
 }
 
 template <typename T>
 QCoro::Task<GitHubSource::GraphQLResult<T>>
 GitHubSource::sendGraphQL(QString query, Variables variables, std::stop_token stop) const {
-    return graphQL<T>(fields_, std::move(query), std::move(variables), std::move(stop));
+    return graphQL<T>(fields_, u"A GitHub GraphQL request"_s, std::move(query),
+                      std::move(variables), std::move(stop));
 }
 
 template <typename T>
 QCoro::Task<GitHubSource::GraphQLResult<T>>
 GitHubSource::sendGraphQL(QString query, TextVariables variables, std::stop_token stop) const {
-    return graphQL<T>(fields_, std::move(query), fromText(variables), std::move(stop));
+    return graphQL<T>(fields_, u"A GitHub GraphQL request"_s, std::move(query), fromText(variables),
+                      std::move(stop));
 }
 
 template QCoro::Task<GitHubSource::GraphQLResult<Node>>
@@ -140,11 +205,11 @@ template QCoro::Task<GitHubSource::GraphQLResult<SubjectFound>>
 
 // The other files of the source use these three.
 template QCoro::Task<GitHubSource::GraphQLResult<Node>>
-    GitHubSource::graphQL<Node>(FieldsRef, QString, Variables, std::stop_token);
+    GitHubSource::graphQL<Node>(FieldsRef, QString, QString, Variables, std::stop_token);
 template QCoro::Task<GitHubSource::GraphQLResult<Search>>
-    GitHubSource::graphQL<Search>(FieldsRef, QString, Variables, std::stop_token);
+    GitHubSource::graphQL<Search>(FieldsRef, QString, QString, Variables, std::stop_token);
 template QCoro::Task<GitHubSource::GraphQLResult<SubjectFound>>
-    GitHubSource::graphQL<SubjectFound>(FieldsRef, QString, Variables, std::stop_token);
+    GitHubSource::graphQL<SubjectFound>(FieldsRef, QString, QString, Variables, std::stop_token);
 
 // ---- Fetching ----
 
@@ -224,22 +289,37 @@ QCoro::Task<std::optional<SourceResult>> GitHubSource::notificationsOf(FieldsRef
     // The engine never asks for fewer than one page; a smaller number means the first.
     const qint64 pageCount = std::max<qint64>(1, pages.value(pellans.first().id, 1));
 
-    const std::optional<QString> token = co_await readToken(fields->tokens);
+    const std::optional<QString> token = co_await readToken(fields->tokens, notificationsPurpose);
     if (!token)
         co_return SourceResult::failed(SourceFailure::needsSignIn);
 
     const QDateTime now = fields->now();
+    // The readers never throw; should one throw all the same, it counts as nothing kept.
     DoneThreads done;
+    std::exception_ptr doneError;
     try {
         done = co_await fields->doneThreads();
     } catch (...) {
+        doneError = std::current_exception();
+    }
+    if (doneError) {
         done.clear();
+        qCWarning(pellansGitHubLog).noquote()
+            << "Reading the threads marked done failed, so none count as done:"
+            << failureText(doneError);
     }
     std::optional<QDateTime> allDoneThrough;
+    std::exception_ptr dateError;
     try {
         allDoneThrough = co_await fields->allDoneThrough();
     } catch (...) {
+        dateError = std::current_exception();
+    }
+    if (dateError) {
         allDoneThrough.reset();
+        qCWarning(pellansGitHubLog).noquote()
+            << "Reading the date up to which every thread is done failed, so none is used:"
+            << failureText(dateError);
     }
 
     NotificationsPolling polling;
@@ -284,7 +364,22 @@ QCoro::Task<LookupResult> GitHubSource::lookUpItems(QList<Url> urls, std::stop_t
 
 QCoro::Task<ActionResult> GitHubSource::threadAction(FieldsRef fields, ThreadOperation operation,
                                                      QString threadId) {
-    const std::optional<QString> token = co_await readToken(fields->tokens);
+    QString purpose;
+    switch (operation) {
+    case ThreadOperation::markDone:
+        purpose = u"Marking GitHub thread "_s + threadId + u" done"_s;
+        break;
+    case ThreadOperation::markRead:
+        purpose = u"Marking GitHub thread "_s + threadId + u" read"_s;
+        break;
+    case ThreadOperation::markAllRead:
+        purpose = u"Marking every GitHub thread read"_s;
+        break;
+    case ThreadOperation::unsubscribe:
+        purpose = u"Unsubscribing from GitHub thread "_s + threadId;
+        break;
+    }
+    const std::optional<QString> token = co_await readToken(fields->tokens, purpose);
     if (!token)
         co_return ActionResult::failed(SourceFailure::needsSignIn);
     // Actions go out once, through the plain transport: nothing that changes state on
@@ -337,7 +432,8 @@ QCoro::Task<CountResult> GitHubSource::countEveryThread(CountedCallback counted,
 
 QCoro::Task<CountResult> GitHubSource::count(FieldsRef fields, CountedCallback counted,
                                              PausedCallback paused, std::stop_token stop) {
-    const std::optional<QString> token = co_await readToken(fields->tokens);
+    const std::optional<QString> token =
+        co_await readToken(fields->tokens, u"Counting every GitHub notification thread"_s);
     if (!token)
         co_return CountResult::failed(SourceFailure::needsSignIn);
     // The count only reads, so it gets the retries of the read transport.

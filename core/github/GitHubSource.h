@@ -218,11 +218,13 @@ private:
     enum class ThreadOperation { markDone, markRead, markAllRead, unsubscribe };
 
     static Variables fromText(const TextVariables& variables);
-    static QCoro::Task<std::optional<QString>> readToken(std::shared_ptr<TokenStore> tokens);
-    static QCoro::Task<Posted> post(FieldsRef fields, QString query, Variables variables,
-                                    std::stop_token stop);
+    // `purpose` says in the log what a failure stopped ("Searching for the Pellans …").
+    static QCoro::Task<std::optional<QString>> readToken(std::shared_ptr<TokenStore> tokens,
+                                                         QString purpose);
+    static QCoro::Task<Posted> post(FieldsRef fields, QString purpose, QString query,
+                                    Variables variables, std::stop_token stop);
     template <typename T>
-    static QCoro::Task<GraphQLResult<T>> graphQL(FieldsRef fields, QString query,
+    static QCoro::Task<GraphQLResult<T>> graphQL(FieldsRef fields, QString purpose, QString query,
                                                  Variables variables, std::stop_token stop);
 
     static QCoro::Task<QMap<QString, SourceResult>> fetch(FieldsRef fields, QList<Pellan> pellans,

@@ -2,6 +2,7 @@
 
 #include "core/github/GitHubAPI.h"
 #include "core/github/ThreadJSON.h"
+#include "core/support/Logging.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -31,43 +32,101 @@ struct PageOutcome {
     std::optional<HTTPResponse> response;
 };
 
+// What the log says the poll is for.
+const QString pollPurpose = u"Polling GitHub's notifications for the Pellan \"notifications\""_s;
+
+// The shown threads of one page (see decodeThreads); throws DecodeError when the page is not
+// an array of readable threads.
+QList<NotificationThread> readThreads(const QByteArray& body, const GitHubHosts& hosts) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError)
+        throwDataCorrupted(JsonPath(), u"Not JSON: "_s + error.errorString());
+    if (!document.isArray())
+        throwTypeMismatch(JsonPath(), u"an array"_s, QJsonValue(document.object()));
+    QList<ThreadJSON> page;
+    const QJsonArray array = document.array();
+    for (qsizetype i = 0; i < array.size(); ++i)
+        page.append(ThreadJSON::decode(array.at(i), JsonPath().index(i)));
+
+    const QString webRoot = hosts.webRoot();
+    QList<NotificationThread> threads;
+    for (const ThreadJSON& json : page) {
+        if (!json.repository.htmlUrl.startsWith(webRoot))
+            continue;
+        const auto webPage = json.webPage(hosts);
+        if (!webPage)
+            continue;
+        threads.append(NotificationThread{
+            json.id,
+            json.reason,
+            json.updatedAt,
+            json.unread.value_or(false),
+            json.subject.title,
+            json.repository.fullName,
+            json.repository.owner,
+            webPage->kind,
+            json.subject.type,
+            webPage->number,
+            webPage->url,
+        });
+    }
+    return threads;
+}
+
 QCoro::Task<PageOutcome> fetchPage(NotificationsPolling polling, Url url, std::stop_token stop) {
     HTTPRequest request;
-    request.url = std::move(url);
-    const GitHubAPI::Answer answer = co_await GitHubAPI::send(
-        std::move(request), polling.token, polling.transport, polling.now, std::move(stop));
+    request.url = url;
+    const GitHubAPI::Answer answer =
+        co_await GitHubAPI::send(pollPurpose, std::move(request), polling.token, polling.transport,
+                                 polling.now, std::move(stop));
     PageOutcome outcome;
     if (const auto* refusal = std::get_if<GitHubRefusal>(&answer)) {
         outcome.failure = refusal->failure;
         co_return outcome;
     }
     const HTTPResponse& response = std::get<HTTPResponse>(answer);
-    auto threads = NotificationsPolling::decodeThreads(response.body, polling.hosts);
-    if (!threads) {
+    try {
+        outcome.threads = readThreads(response.body, polling.hosts);
+    } catch (const DecodeError& error) {
+        logFailedRequest(pellansGitHubLog(), pollPurpose, enumText(SourceFailure::other), "GET",
+                         url, u"answered a page that cannot be read: "_s + error.message());
         outcome.failure = SourceFailure::other;
         co_return outcome;
     }
-    outcome.threads = std::move(*threads);
     outcome.hasNext = NotificationsPolling::nextPageURL(response, polling.hosts).has_value();
     outcome.response = response;
     co_return outcome;
 }
 
 QCoro::Task<void> save(std::shared_ptr<NotificationsStore> store, NotificationsPoll poll) {
+    std::exception_ptr error;
     try {
         co_await store->setNotificationsPoll(std::move(poll));
     } catch (...) {
-        // The answer stands; the next poll starts from whatever is kept.
+        error = std::current_exception();
     }
+    // The answer stands; the next poll starts from whatever is kept.
+    if (error)
+        qCWarning(pellansGitHubLog).noquote()
+            << "Keeping the notifications poll failed, so the next poll asks again:"
+            << failureText(error);
 }
 
 QCoro::Task<NotificationsPolling::Result> runPoll(NotificationsPolling polling,
                                                   std::stop_token stop) {
     std::optional<NotificationsPoll> kept;
+    std::exception_ptr error;
     try {
         kept = co_await polling.store->notificationsPoll();
     } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
         kept.reset();
+        qCWarning(pellansGitHubLog).noquote()
+            << "Reading the kept notifications poll failed, so GitHub is asked afresh:"
+            << failureText(error);
     }
 
     const Url firstPage = NotificationsPolling::firstPageURL(polling.hosts);
@@ -190,42 +249,11 @@ bool NotificationsPolling::reachesAllDone(const QList<NotificationThread>& threa
 
 std::optional<QList<NotificationThread>>
 NotificationsPolling::decodeThreads(const QByteArray& body, const GitHubHosts& hosts) {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray())
-        return std::nullopt;
-    QList<ThreadJSON> page;
     try {
-        const QJsonArray array = document.array();
-        for (qsizetype i = 0; i < array.size(); ++i)
-            page.append(ThreadJSON::decode(array.at(i), JsonPath().index(i)));
+        return readThreads(body, hosts);
     } catch (const DecodeError&) {
         return std::nullopt;
     }
-
-    const QString webRoot = hosts.webRoot();
-    QList<NotificationThread> threads;
-    for (const ThreadJSON& json : page) {
-        if (!json.repository.htmlUrl.startsWith(webRoot))
-            continue;
-        const auto webPage = json.webPage(hosts);
-        if (!webPage)
-            continue;
-        threads.append(NotificationThread{
-            json.id,
-            json.reason,
-            json.updatedAt,
-            json.unread.value_or(false),
-            json.subject.title,
-            json.repository.fullName,
-            json.repository.owner,
-            webPage->kind,
-            json.subject.type,
-            webPage->number,
-            webPage->url,
-        });
-    }
-    return threads;
 }
 
 Url NotificationsPolling::firstPageURL(const GitHubHosts& hosts) {

@@ -2,6 +2,7 @@
 // thread is about looks like now, and the item shown for the thread.
 
 #include "core/github/GitHubSource.h"
+#include "core/support/Logging.h"
 
 #include <QHash>
 #include <QStringList>
@@ -132,13 +133,19 @@ GitHubSource::subjects(FieldsRef fields, QList<NotificationThread> threads, std:
     QHash<QString, Item> found;
     for (const QList<NotificationThread>& chunk : std::as_const(chunks)) {
         const Query<GraphQLVariable> query = subjectQuery(chunk);
+        const QString purpose = u"Looking up the subjects of "_s + QString::number(chunk.size()) +
+                                u" threads for the Pellan \"notifications\""_s;
         const GraphQLResult<SubjectFound> answer =
-            co_await graphQL<SubjectFound>(fields, query.text, query.variables, stop);
+            co_await graphQL<SubjectFound>(fields, purpose, query.text, query.variables, stop);
         if (const auto* failure = std::get_if<SourceFailure>(&answer))
             co_return SourceFailure(*failure);
         const auto& body = std::get<GraphQLBody<SubjectFound>>(answer);
-        if (!body.data)
+        if (!body.data) {
+            qCWarning(pellansGitHubLog).noquote().nospace()
+                << purpose << " failed (" << enumText(SourceFailure::other)
+                << "): the answer holds no data";
             co_return SourceFailure::other;
+        }
         // Errors beside the data (a deleted subject, a moved repository) leave the thread
         // without a subject.
         for (qsizetype i = 0; i < chunk.size(); ++i) {

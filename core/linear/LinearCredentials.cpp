@@ -1,6 +1,7 @@
 #include "core/linear/LinearCredentials.h"
 
 #include "core/linear/LinearAPI.h"
+#include "core/support/Logging.h"
 
 #include <QJsonDocument>
 
@@ -41,8 +42,12 @@ LinearCredentials::read(std::shared_ptr<TokenStore> store) {
         co_return std::nullopt;
     try {
         co_return decoded(*text);
-    } catch (const DecodeError&) {
-        // Unreadable credentials count as none; the text stays until the next save.
+    } catch (const DecodeError& error) {
+        // Unreadable credentials count as none; the text stays until the next save. The
+        // message names where the text is wrong, never what it holds.
+        qCWarning(pellansLinearLog).noquote()
+            << "The kept Linear credentials cannot be read, so there is no Linear connection:"
+            << error.message();
         co_return std::nullopt;
     }
 }

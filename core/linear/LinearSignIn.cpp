@@ -16,24 +16,9 @@
 
 using namespace Qt::StringLiterals;
 
-PELLANS_LOG(lcLinearSignIn, "linear")
-
 namespace pellans {
 
 namespace {
-
-// The text of a failure for the log; store errors never carry a secret.
-QString describe(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const Error& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return u"unknown error"_s;
-}
 
 bool sameText(const std::optional<QString>& a, const QString& b) {
     return a && *a == b;
@@ -117,12 +102,21 @@ QByteArray LinearSignIn::formBody(const QMap<QString, QString>& form) {
 // ---- Authorization ----
 
 QCoro::Task<std::optional<LinearCredentials>> LinearSignIn::readCredentials() {
+    std::optional<LinearCredentials> credentials;
+    std::exception_ptr error;
     try {
-        co_return co_await LinearCredentials::read(credentials_);
+        credentials = co_await LinearCredentials::read(credentials_);
     } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
         // A store that cannot be read counts as no credentials here.
+        qCWarning(pellansLinearLog).noquote()
+            << "Reading the Linear credentials failed, so there is no Linear connection:"
+            << failureText(error);
         co_return std::nullopt;
     }
+    co_return credentials;
 }
 
 QCoro::Task<std::optional<QString>> LinearSignIn::authorization() {
@@ -221,15 +215,19 @@ QCoro::Task<std::optional<QString>> LinearSignIn::performRefresh(LinearCredentia
         if (saveError) {
             // The old access token may already be spent; the fresh one still serves the
             // request that fetched it. It is lost afterwards, so say so.
-            qCCritical(lcLinearSignIn).noquote()
-                << "Saving the refreshed Linear tokens failed:" << describe(saveError);
+            qCCritical(pellansLinearLog).noquote()
+                << "Saving the refreshed Linear tokens failed:" << failureText(saveError);
         }
         co_return fresh->headerValue();
     }
 
     const TokenFailure failure = std::get<TokenFailure>(answer);
-    if (!failure.refused)
+    if (!failure.refused) {
+        qCWarning(pellansLinearLog).noquote().nospace()
+            << "Refreshing the Linear tokens failed (" << enumText(failure.error)
+            << "): " << failure.why << "; the old access token is offered as it is";
         co_return given.headerValue();
+    }
     LinearCredentials::OAuthTokens refused = old;
     refused.refused = true;
     std::exception_ptr saveError;
@@ -239,50 +237,60 @@ QCoro::Task<std::optional<QString>> LinearSignIn::performRefresh(LinearCredentia
         saveError = std::current_exception();
     }
     if (saveError) {
-        qCCritical(lcLinearSignIn).noquote()
-            << "Saving that Linear refused the tokens failed:" << describe(saveError);
+        qCCritical(pellansLinearLog).noquote()
+            << "Saving that Linear refused the tokens failed:" << failureText(saveError)
+            << "(the refresh" << failure.why + u')';
         co_return given.headerValue();
     }
+    qCWarning(pellansLinearLog).noquote().nospace()
+        << "Refreshing the Linear tokens failed (" << enumText(failure.error)
+        << "): " << failure.why << "; Linear turned the tokens down, so Linear needs a new sign-in";
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<HTTPResponse>> LinearSignIn::sendForm(Url endpoint,
-                                                                QMap<QString, QString> form) {
+QCoro::Task<std::optional<HTTPResponse>>
+LinearSignIn::sendForm(Url endpoint, QMap<QString, QString> form, QString* why) {
     HTTPRequest request;
-    request.url = std::move(endpoint);
+    request.url = endpoint;
     request.method = QByteArrayLiteral("POST");
     request.timeout = std::chrono::seconds(60);
     request.setHeader(QByteArrayLiteral("Content-Type"),
                       QByteArrayLiteral("application/x-www-form-urlencoded"));
     request.setHeader(QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json"));
     request.body = formBody(form);
+    std::exception_ptr error;
     try {
         HTTPResponse response = co_await transport_->send(std::move(request));
         co_return response;
     } catch (...) {
-        co_return std::nullopt;
+        error = std::current_exception();
     }
+    *why = u"POST "_s + loggedUrl(endpoint) + u" got no answer: "_s + failureText(error);
+    co_return std::nullopt;
 }
 
 QCoro::Task<LinearSignIn::TokenAnswer> LinearSignIn::tokenRequest(QMap<QString, QString> form) {
+    QString why;
     const std::optional<HTTPResponse> response =
-        co_await sendForm(tokenEndpoint(), std::move(form));
+        co_await sendForm(tokenEndpoint(), std::move(form), &why);
     if (!response)
-        co_return TokenFailure{LinearSignInError::offline, false};
+        co_return TokenFailure{LinearSignInError::offline, false, why};
 
     std::optional<QString> accessToken;
     std::optional<QString> refreshToken;
     std::optional<double> expiresIn;
+    QString unreadable;
     try {
         const JsonObjectReader reader(LinearAPI::parse(response->body), JsonPath());
         accessToken = reader.optional<QString>("access_token"_L1);
         refreshToken = reader.optional<QString>("refresh_token"_L1);
         expiresIn = reader.optional<double>("expires_in"_L1);
-    } catch (const DecodeError&) {
+    } catch (const DecodeError& error) {
         // An answer that does not decode counts as one without any field.
         accessToken.reset();
         refreshToken.reset();
         expiresIn.reset();
+        unreadable = error.message();
     }
 
     const int status = response->statusCode;
@@ -295,7 +303,14 @@ QCoro::Task<LinearSignIn::TokenAnswer> LinearSignIn::tokenRequest(QMap<QString, 
         tokens.expiresAt = now_().addMSecs(qint64(std::round(seconds * 1000.0)));
         co_return LinearCredentials::oauth(std::move(tokens));
     }
-    co_return TokenFailure{LinearSignInError::other, status == 400 || status == 401};
+    // What the answer held is never logged: it may hold a token.
+    QString what =
+        u"POST "_s + loggedUrl(tokenEndpoint()) + u" answered "_s + QString::number(status);
+    if (!unreadable.isEmpty())
+        what += u" with what cannot be read: "_s + unreadable;
+    else if (status >= 200 && status <= 299)
+        what += u" without both tokens"_s;
+    co_return TokenFailure{LinearSignInError::other, status == 400 || status == 401, what};
 }
 
 QCoro::Task<void> LinearSignIn::revoke(QString refreshToken) {
@@ -304,8 +319,17 @@ QCoro::Task<void> LinearSignIn::revoke(QString refreshToken) {
     form.insert(u"token_type_hint"_s, u"refresh_token"_s);
     if (clientID_)
         form.insert(u"client_id"_s, *clientID_);
-    // The answer and any failure are ignored.
-    co_await sendForm(revokeEndpoint(), std::move(form));
+    // Nothing more is done about a failure than to log it.
+    QString why;
+    const std::optional<HTTPResponse> response =
+        co_await sendForm(revokeEndpoint(), std::move(form), &why);
+    if (response && (response->statusCode < 200 || response->statusCode > 299))
+        why = u"POST "_s + loggedUrl(revokeEndpoint()) + u" answered "_s +
+              QString::number(response->statusCode);
+    else if (response)
+        co_return;
+    qCWarning(pellansLinearLog).noquote().nospace()
+        << "Revoking a Linear refresh token failed: " << why;
 }
 
 QCoro::Task<std::optional<LinearConnection>> LinearSignIn::connection() {
@@ -345,12 +369,19 @@ QCoro::Task<void> LinearSignIn::connect() {
                            QString::fromLatin1(formEncode(items)));
 
     std::optional<Url> callback;
+    std::exception_ptr error;
     try {
         callback = co_await webAuthentication_->signIn(authorizeUrl, callbackScheme());
     } catch (...) {
         // Closed, cancelled, or unable to start: whatever the error, nothing was connected.
+        error = std::current_exception();
     }
     if (!callback) {
+        if (error)
+            qCWarning(pellansLinearLog).noquote()
+                << "Signing in to Linear in the browser failed (cancelled):" << failureText(error);
+        else
+            qCInfo(pellansLinearLog) << "Signing in to Linear in the browser was cancelled";
         co_await fail(LinearSignInError::cancelled);
         co_return;
     }
@@ -368,6 +399,9 @@ QCoro::Task<void> LinearSignIn::connect() {
 
     // An answer that does not carry this sign-in's state is refused whatever else it holds.
     if (!query.contains(u"state"_s) || query.value(u"state"_s) != state) {
+        qCWarning(pellansLinearLog)
+            << "Signing in to Linear failed (state-mismatch): the answer does not carry this"
+            << "sign-in's state, so it is refused";
         co_await fail(LinearSignInError::stateMismatch);
         co_return;
     }
@@ -382,6 +416,9 @@ QCoro::Task<void> LinearSignIn::connect() {
         form.insert(u"code_verifier"_s, verifier);
         const TokenAnswer answer = co_await tokenRequest(std::move(form));
         if (const auto* failure = std::get_if<TokenFailure>(&answer)) {
+            qCWarning(pellansLinearLog).noquote().nospace()
+                << "Exchanging the Linear sign-in code failed (" << enumText(failure->error)
+                << "): " << failure->why;
             co_await fail(failure->error);
             co_return;
         }
@@ -390,9 +427,14 @@ QCoro::Task<void> LinearSignIn::connect() {
     }
 
     if (query.value(u"error"_s) == u"access_denied"_s) {
+        qCInfo(pellansLinearLog) << "Signing in to Linear was turned down in the browser";
         co_await fail(LinearSignInError::cancelled);
         co_return;
     }
+    qCWarning(pellansLinearLog).noquote().nospace()
+        << "Signing in to Linear failed (other): the answer carries "
+        << (query.contains(u"error"_s) ? u"the error "_s + query.value(u"error"_s)
+                                       : u"neither a code nor an error"_s);
     std::optional<QString> description;
     if (query.contains(u"error_description"_s))
         description = query.value(u"error_description"_s);
@@ -437,26 +479,46 @@ LinearSignIn::fetchViewer(QString header) {
     LinearAPI::Body body;
     body.query = u"query { viewer { name avatarUrl } }"_s;
     HTTPRequest request = LinearAPI::request(header, body);
+    const auto failed = [](LinearSignInError error, const QString& what) {
+        logFailedRequest(pellansLinearLog(), u"Asking Linear for the signed-in account"_s,
+                         enumText(error), "POST", LinearAPI::endpoint(), what);
+    };
     std::optional<HTTPResponse> response;
+    std::exception_ptr error;
     try {
         response = co_await transport_->send(std::move(request));
     } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        failed(LinearSignInError::offline, u"got no answer: "_s + failureText(error));
         co_return LinearSignInError::offline;
     }
-    if (response->statusCode == 401)
+    const QString status = u"answered "_s + QString::number(response->statusCode);
+    if (response->statusCode == 401) {
+        failed(LinearSignInError::rejected, status);
         co_return LinearSignInError::rejected;
-    if (response->statusCode < 200 || response->statusCode > 299)
+    }
+    if (response->statusCode < 200 || response->statusCode > 299) {
+        failed(LinearSignInError::other, status);
         co_return LinearSignInError::other;
+    }
     try {
         const JsonObjectReader answer(LinearAPI::parse(response->body), JsonPath());
-        if (!answer.has("data"_L1))
+        if (!answer.has("data"_L1)) {
+            failed(LinearSignInError::other, status + u" without data"_s);
             co_return LinearSignInError::other;
+        }
         const JsonObjectReader data(answer.value("data"_L1), answer.pathOf(u"data"));
-        if (!data.has("viewer"_L1))
+        if (!data.has("viewer"_L1)) {
+            failed(LinearSignInError::other, status + u" without an account"_s);
             co_return LinearSignInError::other;
+        }
         const JsonObjectReader viewer(data.value("viewer"_L1), data.pathOf(u"viewer"));
         co_return Viewer{viewer.required<QString>("name"_L1), viewer.optional<Url>("avatarUrl"_L1)};
-    } catch (const DecodeError&) {
+    } catch (const DecodeError& decodeError) {
+        failed(LinearSignInError::other,
+               status + u" with what cannot be read: "_s + decodeError.message());
         co_return LinearSignInError::other;
     }
 }

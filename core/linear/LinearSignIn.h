@@ -90,6 +90,9 @@ private:
         LinearSignInError error = LinearSignInError::other;
         // The endpoint turned the grant down (400 or 401).
         bool refused = false;
+        // What happened, for the log of the caller that decides what the failure means:
+        // the request and its status or error, never the answer's body.
+        QString why;
     };
     using TokenAnswer = std::variant<LinearCredentials, TokenFailure>;
     struct Viewer {
@@ -102,7 +105,9 @@ private:
     QCoro::Task<std::optional<QString>> performRefresh(LinearCredentials given);
     QCoro::Task<TokenAnswer> tokenRequest(QMap<QString, QString> form);
     QCoro::Task<void> revoke(QString refreshToken);
-    QCoro::Task<std::optional<HTTPResponse>> sendForm(Url endpoint, QMap<QString, QString> form);
+    // Nothing when no answer came; `why` then says what happened.
+    QCoro::Task<std::optional<HTTPResponse>> sendForm(Url endpoint, QMap<QString, QString> form,
+                                                      QString* why);
 
     QCoro::Task<void> connectCredentials(LinearCredentials credentials);
     QCoro::Task<std::variant<Viewer, LinearSignInError>> fetchViewer(QString header);

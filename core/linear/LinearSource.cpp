@@ -1,5 +1,7 @@
 #include "core/linear/LinearSource.h"
 
+#include "core/support/Logging.h"
+
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -287,23 +289,27 @@ bool LinearSource::isFinishedStateType(const QString& type) {
 
 QCoro::Task<std::optional<HTTPResponse>> LinearSource::post(FieldsRef fields, QString authorization,
                                                             LinearAPI::Body body,
-                                                            std::stop_token stop) {
+                                                            std::stop_token stop, QString* why) {
     HTTPRequest request = LinearAPI::request(authorization, body);
+    std::exception_ptr error;
     try {
         HTTPResponse response = co_await fields->transport->send(std::move(request), stop);
         co_return response;
     } catch (...) {
         // No network, a time-out, a cancellation: every request that got no answer.
-        co_return std::nullopt;
+        error = std::current_exception();
     }
+    *why = u"got no answer: "_s + failureText(error);
+    co_return std::nullopt;
 }
 
 template <typename T>
 LinearSource::Outcome<T> LinearSource::outcome(const std::optional<HTTPResponse>& response,
-                                               const AnswerCheck<T>& check) {
+                                               const AnswerCheck<T>& check, QString& why) {
     if (!response)
         return SourceFailure::offline;
     const int status = response->statusCode;
+    why = u"answered "_s + QString::number(status);
     std::optional<T> data;
     QList<QString> codes;
     try {
@@ -326,12 +332,15 @@ LinearSource::Outcome<T> LinearSource::outcome(const std::optional<HTTPResponse>
                     codes.append(*code);
             }
         }
-    } catch (const DecodeError&) {
+    } catch (const DecodeError& error) {
         // A 401 is a rejection whatever its body holds (often an HTML page).
         if (status == 401)
             return Rejected{};
+        why += u" with what cannot be read: "_s + error.message();
         return SourceFailure::other;
     }
+    if (!codes.isEmpty())
+        why += u" with the errors "_s + codes.join(u", "_s);
     if (status == 401 || codes.contains(u"AUTHENTICATION_ERROR"_s))
         return Rejected{};
     if (codes.contains(u"FORBIDDEN"_s))
@@ -340,39 +349,60 @@ LinearSource::Outcome<T> LinearSource::outcome(const std::optional<HTTPResponse>
         return SourceFailure::rateLimited;
     if (status < 200 || status > 299)
         return SourceFailure::other;
-    if (!data || !check.passes(*data))
+    if (!data) {
+        why += u" without data"_s;
         return SourceFailure::other;
+    }
+    if (!check.passes(*data)) {
+        why += u" with data that does not hold what was asked for"_s;
+        return SourceFailure::other;
+    }
     return std::move(*data);
 }
 
 template <typename T>
-QCoro::Task<LinearSource::Sent<T>> LinearSource::send(FieldsRef fields, QString query,
-                                                      std::optional<Variables> variables,
-                                                      AnswerCheck<T> check, std::stop_token stop) {
+QCoro::Task<LinearSource::Sent<T>>
+LinearSource::send(FieldsRef fields, QString purpose, QString query,
+                   std::optional<Variables> variables, AnswerCheck<T> check, std::stop_token stop) {
     LinearAPI::Body body;
     body.query = std::move(query);
     body.variables = std::move(variables);
+    const Url& url = LinearAPI::endpoint();
+    const auto failed = [&](SourceFailure failure, const QString& what) {
+        logFailedRequest(pellansLinearLog(), purpose, enumText(failure), "POST", url, what);
+    };
 
     const std::optional<QString> header = co_await fields->authorization();
-    if (!header)
+    if (!header) {
+        failed(SourceFailure::needsSignIn, u"was not sent: no usable Linear connection"_s);
         co_return Sent<T>(SourceFailure::needsSignIn);
-    const std::optional<HTTPResponse> first = co_await post(fields, *header, body, stop);
-    Outcome<T> answer = outcome<T>(first, check);
+    }
+    QString why;
+    const std::optional<HTTPResponse> first = co_await post(fields, *header, body, stop, &why);
+    Outcome<T> answer = outcome<T>(first, check, why);
     if (auto* data = std::get_if<T>(&answer))
         co_return Sent<T>(std::move(*data));
-    if (auto* failure = std::get_if<SourceFailure>(&answer))
+    if (auto* failure = std::get_if<SourceFailure>(&answer)) {
+        failed(*failure, why);
         co_return Sent<T>(*failure);
+    }
 
     // Rejected: one new value, one more try with the same request.
     const std::optional<QString> renewed = co_await fields->reauthorize(*header);
-    if (!renewed)
+    if (!renewed) {
+        failed(SourceFailure::needsSignIn, why + u"; Linear rejected the authorization and no "
+                                                 u"other is at hand"_s);
         co_return Sent<T>(SourceFailure::needsSignIn);
-    const std::optional<HTTPResponse> second = co_await post(fields, *renewed, body, stop);
-    answer = outcome<T>(second, check);
+    }
+    const std::optional<HTTPResponse> second = co_await post(fields, *renewed, body, stop, &why);
+    answer = outcome<T>(second, check, why);
     if (auto* data = std::get_if<T>(&answer))
         co_return Sent<T>(std::move(*data));
-    if (auto* failure = std::get_if<SourceFailure>(&answer))
+    if (auto* failure = std::get_if<SourceFailure>(&answer)) {
+        failed(*failure, why);
         co_return Sent<T>(*failure);
+    }
+    failed(SourceFailure::needsSignIn, why + u"; Linear rejected the renewed authorization too"_s);
     co_return Sent<T>(SourceFailure::needsSignIn);
 }
 
@@ -456,7 +486,8 @@ LinearSource::inboxPage(FieldsRef fields, std::optional<QString> cursor, std::st
     check.decode = &NotificationsField::decode;
     check.passes = [](const NotificationsField& field) { return field.notifications.has_value(); };
     Sent<NotificationsField> sent = co_await send<NotificationsField>(
-        fields, inboxQuery(cursor.has_value()), std::move(variables), std::move(check), stop);
+        fields, u"Reading the Linear inbox for the Pellan \"linear-inbox\""_s,
+        inboxQuery(cursor.has_value()), std::move(variables), std::move(check), stop);
     if (const auto* failure = std::get_if<SourceFailure>(&sent))
         co_return Sent<Notifications>(*failure);
     auto& field = std::get<NotificationsField>(sent);
@@ -510,6 +541,7 @@ QList<Item> LinearSource::items(const QList<Notification>& notifications, const 
 
 QCoro::Task<LinearSource::Sent<QList<LinearSource::EveryNotification>>>
 LinearSource::everyNotification(FieldsRef fields, std::stop_token stop) {
+    const QString listingPurpose = u"Listing every Linear inbox notification"_s;
     QList<EveryNotification> listed;
     std::optional<QString> cursor;
     // Every cursor sent so far: a page that leads back to any of them would start a cycle.
@@ -526,8 +558,8 @@ LinearSource::everyNotification(FieldsRef fields, std::stop_token stop) {
             return field.notifications.has_value();
         };
         Sent<EveryNotificationField> sent = co_await send<EveryNotificationField>(
-            fields, everyNotificationQuery(cursor.has_value()), std::move(variables),
-            std::move(check), stop);
+            fields, listingPurpose, everyNotificationQuery(cursor.has_value()),
+            std::move(variables), std::move(check), stop);
         if (const auto* failure = std::get_if<SourceFailure>(&sent))
             co_return Sent<QList<EveryNotification>>(*failure);
         const auto& field = std::get<EveryNotificationField>(sent);
@@ -544,8 +576,12 @@ LinearSource::everyNotification(FieldsRef fields, std::stop_token stop) {
             break;
         cursor = info->endCursor;
         sentCursors.insert(*cursor);
-        if (stop.stop_requested())
+        if (stop.stop_requested()) {
+            qCWarning(pellansLinearLog).noquote().nospace()
+                << listingPurpose << " failed (" << enumText(SourceFailure::other)
+                << "): stopped after " << listed.size() << " notifications";
             co_return Sent<QList<EveryNotification>>(SourceFailure::other);
+        }
     }
     co_return Sent<QList<EveryNotification>>(std::move(listed));
 }
@@ -679,16 +715,24 @@ QCoro::Task<BatchResult> LinearSource::runBatches(FieldsRef fields, LinearFound 
         Variables variables = base;
         for (qsizetype k = 0; k < count; ++k)
             variables.insert(alias(k), GraphQLVariable::string(chosen[start + k].id));
-        if (stop.stop_requested())
+        if (stop.stop_requested()) {
+            qCWarning(pellansLinearLog).noquote().nospace()
+                << "Changing Linear inbox notifications failed (" << enumText(SourceFailure::other)
+                << "): stopped with " << (total - start) << " of " << total << " left";
             co_return failedAt(start, SourceFailure::other);
+        }
 
         AnswerCheck<MutationAnswer> check;
         check.decode = &LinearSource::decodeMutationAnswer;
         check.passes = [count](const MutationAnswer& answer) {
             return allSucceeded(answer, count);
         };
+        const QString purpose =
+            u"Changing notifications %1 to %2 of %3 in the Linear inbox"_s.arg(start + 1)
+                .arg(start + count)
+                .arg(total);
         Sent<MutationAnswer> sent = co_await send<MutationAnswer>(
-            fields, mutation(count), std::move(variables), std::move(check), stop);
+            fields, purpose, mutation(count), std::move(variables), std::move(check), stop);
         if (const auto* failure = std::get_if<SourceFailure>(&sent))
             co_return failedAt(start, *failure);
         if (progress)

@@ -25,8 +25,8 @@ namespace pellans {
 //
 // It never sees credentials: it asks `authorization` for the Authorization value of each
 // request and, after Linear rejected one, `reauthorize` once for a new value. Every request
-// goes through one authorized send that turns every outcome into a result; nothing throws
-// and nothing is logged. The source keeps nothing between calls.
+// goes through one authorized send that turns every outcome into a result and logs each
+// failure once; nothing throws. The source keeps nothing between calls.
 class LinearSource final : public Source {
 public:
     // The Authorization value of the next request, or none without a usable connection.
@@ -206,15 +206,20 @@ private:
     using Rule = std::function<bool(const EveryNotification&)>;
     using MutationText = std::function<QString(qsizetype)>;
 
+    // Sends one request and logs a failure once, naming `purpose` ("Reading the Linear
+    // inbox") with the status or error; never a token.
     template <typename T>
-    static QCoro::Task<Sent<T>> send(FieldsRef fields, QString query,
+    static QCoro::Task<Sent<T>> send(FieldsRef fields, QString purpose, QString query,
                                      std::optional<Variables> variables, AnswerCheck<T> check,
                                      std::stop_token stop);
-    static QCoro::Task<std::optional<HTTPResponse>>
-    post(FieldsRef fields, QString authorization, LinearAPI::Body body, std::stop_token stop);
+    // The answer, or why there is none (for the log) in `why`.
+    static QCoro::Task<std::optional<HTTPResponse>> post(FieldsRef fields, QString authorization,
+                                                         LinearAPI::Body body, std::stop_token stop,
+                                                         QString* why);
+    // How an answer ends; `why` says what made it a failure.
     template <typename T>
     static Outcome<T> outcome(const std::optional<HTTPResponse>& response,
-                              const AnswerCheck<T>& check);
+                              const AnswerCheck<T>& check, QString& why);
 
     static QCoro::Task<QMap<QString, SourceResult>> fetch(FieldsRef fields, QList<Pellan> pellans,
                                                           QMap<QString, qint64> pages,

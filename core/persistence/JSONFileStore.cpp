@@ -19,9 +19,6 @@
 
 using namespace Qt::StringLiterals;
 
-PELLANS_DECLARE_LOG(pellansStoreLog)
-PELLANS_LOG(pellansStoreLog, "store")
-
 namespace pellans {
 
 namespace {

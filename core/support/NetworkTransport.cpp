@@ -2,6 +2,7 @@
 
 #include "core/support/Error.h"
 #include "core/support/EventLoop.h"
+#include "core/support/Logging.h"
 
 #include <QNetworkAccessManager>
 #include <QPointer>
@@ -58,6 +59,20 @@ bool isSafeHeaderText(const QByteArray& text) {
     return true;
 }
 
+// Qt's message for a reply that broke off, with the address as the log may show it: Qt
+// names the whole address in some messages, query included.
+QString replyMessage(const QNetworkReply& reply, const Url& url) {
+    QString message = reply.errorString();
+    const QString shown = loggedUrl(url);
+    const QUrl sent = reply.url();
+    for (const QString& form :
+         {url.text(), sent.toString(), sent.toString(QUrl::FullyEncoded), sent.toDisplayString()}) {
+        if (!form.isEmpty() && form != shown)
+            message.replace(form, shown);
+    }
+    return message;
+}
+
 struct SendState {
     bool aborted = false;
 };
@@ -97,7 +112,7 @@ QCoro::Task<HTTPResponse> sendThrough(std::shared_ptr<QNetworkAccessManager> man
     }
     if (state->aborted || stop.stop_requested())
         throw Cancelled();
-    throw TransportError(NetworkTransport::errorKind(error), reply->errorString());
+    throw TransportError(NetworkTransport::errorKind(error), replyMessage(*reply, request.url));
 }
 
 } // namespace
@@ -117,7 +132,7 @@ QNetworkRequest NetworkTransport::networkRequest(const HTTPRequest& request) {
     if (!request.url.isValid() || !url.isValid() || url.host().isEmpty() ||
         (scheme != u"http"_s && scheme != u"https"_s))
         throw TransportError(TransportError::Kind::badServerResponse,
-                             u"Not an HTTP address: "_s + request.url.text());
+                             u"Not an HTTP address: "_s + loggedUrl(request.url));
 
     QNetworkRequest networkRequest(url);
     bool hasUserAgent = false;

@@ -217,4 +217,38 @@ TEST(GitHubAPIIntegers, ReadSignAndDigitsOnly) {
         EXPECT_EQ(GitHubAPI::readInteger(bad), std::nullopt) << bad;
 }
 
+// A refusal is logged once, in the GitHub category, with what the request was for, its
+// status or error and its address without the query; never with the token.
+TEST(GitHubAPI, LogsEachRefusalOnceWithoutQueryOrToken) {
+    struct Logged {
+        static QList<QString>& lines() {
+            static QList<QString> captured;
+            return captured;
+        }
+        static void handle(QtMsgType, const QMessageLogContext& context, const QString& message) {
+            lines().append(QString::fromLatin1(context.category) + u": "_s + message);
+        }
+    };
+    auto transport = std::make_shared<FakeTransport>();
+    transport->answer(502, "{}");
+    transport->fail(TransportError(TransportError::Kind::timedOut, u"timed out"_s));
+    transport->answer(200, "[]");
+    HTTPRequest request;
+    request.url = Url(u"https://api.github.com/notifications?all=true&per_page=50"_s);
+
+    Logged::lines().clear();
+    const QtMessageHandler previous = qInstallMessageHandler(&Logged::handle);
+    for (int i = 0; i < 3; ++i)
+        run(GitHubAPI::send(u"Polling"_s, request, u"tok-secret"_s, transport, now));
+    qInstallMessageHandler(previous);
+
+    const QString address = u"GET https://api.github.com/notifications "_s;
+    EXPECT_EQ(Logged::lines(), (QList<QString>{
+                                   u"org.pellans.Pellans.github: Polling failed (other): "_s +
+                                       address + u"answered 502"_s,
+                                   u"org.pellans.Pellans.github: Polling failed (offline): "_s +
+                                       address + u"got no answer: timed out"_s,
+                               }));
+}
+
 } // namespace
