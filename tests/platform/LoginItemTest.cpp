@@ -217,7 +217,8 @@ TEST(MainAppLoginItemTest, FailuresNameThePath) {
         item.registerItem();
         FAIL() << "registered into a folder that cannot exist";
     } catch (const LoginItemError& error) {
-        EXPECT_TRUE(error.message().contains(blocked + u"/autostart"_s)) << error.message().toStdString();
+        EXPECT_TRUE(error.message().contains(blocked + u"/autostart"_s))
+            << error.message().toStdString();
     }
     EXPECT_EQ(item.status(), 0);
 
@@ -229,7 +230,8 @@ TEST(MainAppLoginItemTest, FailuresNameThePath) {
             ((*stuck).*change)();
             FAIL() << "changed an entry that is a folder";
         } catch (const LoginItemError& error) {
-            EXPECT_TRUE(error.message().contains(stuck->filePath())) << error.message().toStdString();
+            EXPECT_TRUE(error.message().contains(stuck->filePath()))
+                << error.message().toStdString();
         }
     }
 }

@@ -77,8 +77,7 @@ TEST(UpdateFeedTest, ReadsOnlyASmallHttpsFeed) {
     const Case cases[] = {
         {"good", 200, good, nullptr},
         {"other members", 200,
-         R"({"notes": "x", "version": "0.1.1", "page": "https://pellans.example/d?x=1"})",
-         nullptr},
+         R"({"notes": "x", "version": "0.1.1", "page": "https://pellans.example/d?x=1"})", nullptr},
         {"at the limit", 200, padded, nullptr},
         {"65 KiB", 200, QByteArray(65 * 1024, ' ') + good, "larger than 64 KiB"},
         {"a byte too large", 200, tooLarge, "larger than 64 KiB"},
@@ -98,21 +97,21 @@ TEST(UpdateFeedTest, ReadsOnlyASmallHttpsFeed) {
          "not an https address"},
         {"script page", 200, R"json({"version": "1.2.0", "page": "javascript:alert(1)"})json",
          "not an https address"},
-};
-for (const Case& test : cases) {
-    HTTPResponse response;
-    response.statusCode = test.status;
-    response.body = test.body;
-    try {
-        const UpdateFeed feed = readUpdateFeed(response);
-        EXPECT_EQ(test.failure, nullptr) << test.name;
-        EXPECT_EQ(feed.page.toQUrl().scheme(), u"https"_s);
-    } catch (const UpdateError& error) {
-        ASSERT_NE(test.failure, nullptr) << test.name << ": " << error.what();
-        EXPECT_TRUE(error.message().contains(QString::fromUtf8(test.failure)))
-            << test.name << ": " << error.what();
+    };
+    for (const Case& test : cases) {
+        HTTPResponse response;
+        response.statusCode = test.status;
+        response.body = test.body;
+        try {
+            const UpdateFeed feed = readUpdateFeed(response);
+            EXPECT_EQ(test.failure, nullptr) << test.name;
+            EXPECT_EQ(feed.page.toQUrl().scheme(), u"https"_s);
+        } catch (const UpdateError& error) {
+            ASSERT_NE(test.failure, nullptr) << test.name << ": " << error.what();
+            EXPECT_TRUE(error.message().contains(QString::fromUtf8(test.failure)))
+                << test.name << ": " << error.what();
+        }
     }
-}
 }
 
 TEST(UpdateFeedTest, TellsWhatACheckFound) {
@@ -233,6 +232,9 @@ struct Feed {
     QList<UpdateCheckResult> shown;
     std::function<void(bool)> answer; // the open dialog's answer
     QList<QUrl> opened;
+
+    // A checker destroyed before the fixture ends its waits on a later turn.
+    ~Feed() { test::settle(); }
 
     std::unique_ptr<FeedUpdateChecker>
     make(QString feedURL = u"https://pellans.example/feed.json"_s, QString version = u"0.1.0"_s) {
