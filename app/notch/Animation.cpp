@@ -20,6 +20,17 @@ Animation Animation::delayed(double seconds) const {
     return copy;
 }
 
+Animation animation(const NotchAnimation& shared) {
+    const double seconds = shared.durationMs / 1000.0;
+    switch (shared.curve) {
+    case NotchAnimation::Curve::easeInOut:
+        return Animation::easeInOut(seconds);
+    case NotchAnimation::Curve::easeOut:
+        return Animation::easeOut(seconds);
+    }
+    return Animation::easeInOut(seconds);
+}
+
 namespace {
 
 // The x or y coordinate of a cubic Bézier from 0 to 1 with inner controls a and b.

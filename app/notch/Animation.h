@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/notchgeometry/NotchAnimations.h"
+
 #include <QList>
 #include <QPointF>
 #include <QRectF>
@@ -76,6 +78,9 @@ private:
     std::variant<Immediate, Spring, TimingCurve> kind_ = Immediate{};
     double delay_ = 0;
 };
+
+// One of the Notch's shared timings (focus, menu, row) as an animation.
+Animation animation(const NotchAnimation& shared);
 
 // The eased progress (0 to 1) of a cubic timing curve at linear progress `x` in [0, 1].
 double timingCurveProgress(const Animation::TimingCurve& curve, double x);

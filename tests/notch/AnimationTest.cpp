@@ -132,6 +132,12 @@ TEST(Animation, TimingCurvesEaseAndDelay) {
     EXPECT_NEAR(timingCurveProgress({0.42, 0, 0.58, 1, 1}, 0.5), 0.5, 1e-6);
 }
 
+TEST(Animation, SharedTimingsOfTheNotch) {
+    EXPECT_EQ(animation(NotchAnimations::focus), Animation::easeInOut(0.14));
+    EXPECT_EQ(animation(NotchAnimations::menu), Animation::easeInOut(0.16));
+    EXPECT_EQ(animation(NotchAnimations::row), Animation::easeOut(0.12));
+}
+
 TEST(Animation, PointsAndRectanglesMoveByComponent) {
     Animated<QRectF> frame(QRectF(0, 0, 10, 10));
     frame.animateTo(QRectF(100, 50, 20, 10), Animation::easeInOut(1), 0);
