@@ -85,12 +85,14 @@ struct GraphQLBody {
     std::optional<QMap<QString, std::optional<T>>> data;
     std::optional<QList<GraphQLError>> errors;
 
-    // Whether GitHub refused part of the query for its rate limit.
+    // Whether GitHub refused part of the query for its rate limit. GitHub names that error
+    // type both "RATE_LIMITED" and "RATE_LIMIT".
     bool isRateLimited() const {
         if (!errors)
             return false;
         for (const GraphQLError& error : *errors) {
-            if (error.type == QStringLiteral("RATE_LIMITED"))
+            if (error.type == QStringLiteral("RATE_LIMITED") ||
+                error.type == QStringLiteral("RATE_LIMIT"))
                 return true;
         }
         return false;

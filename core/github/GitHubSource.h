@@ -99,9 +99,9 @@ public:
 
     // Posts one query with the stored token through the read transport and sorts every
     // way the exchange can fail into a SourceFailure: no token or 401 needs sign-in, a
-    // thrown send is offline, a rate limit (the REST test, or a RATE_LIMITED error) is
-    // rate-limited, any other status or an unreadable answer is other. What the data and
-    // the other errors mean is the caller's business.
+    // thrown send is offline, a rate limit (the REST test, or a RATE_LIMITED or RATE_LIMIT error)
+    // is rate-limited, any other status or an unreadable answer is other. What the data and the
+    // other errors mean is the caller's business.
     template <typename T>
     QCoro::Task<GraphQLResult<T>> sendGraphQL(QString query, Variables variables,
                                               std::stop_token stop = {}) const;

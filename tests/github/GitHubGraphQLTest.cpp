@@ -97,6 +97,22 @@ TEST(GraphQLAnswer, IsRateLimitedByAnyRateLimitedError) {
     EXPECT_FALSE(readNodes(R"({"errors":[{"type":"rate_limited"}]})")->isRateLimited());
 }
 
+// GitHub answers a rate limit with either type; both pause alike.
+TEST(GraphQLAnswer, IsRateLimitedByEitherTypeGitHubUses) {
+    const auto withType = [](const char* type) {
+        const QByteArray text =
+            R"({"data":null,"errors":[{"type":")" + QByteArray(type) + R"(","path":["l0"]}]})";
+        return readNodes(text.constData());
+    };
+    for (const char* type : {"RATE_LIMITED", "RATE_LIMIT"}) {
+        const auto body = withType(type);
+        ASSERT_TRUE(body.has_value()) << type;
+        EXPECT_TRUE(body->isRateLimited()) << type;
+    }
+    for (const char* type : {"RATE", "RATE_LIMITS", "rate_limit", "LIMITED"})
+        EXPECT_FALSE(withType(type)->isRateLimited()) << type;
+}
+
 TEST(GraphQLAnswer, ReadsSearchesAndSubjects) {
     const auto search = GraphQLBody<Search>::read(
         R"({"data":{"f0":{"issueCount":80,"nodes":[null,{}],"pageInfo":{"hasNextPage":true,"endCursor":"Y3"}},

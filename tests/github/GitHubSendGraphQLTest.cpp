@@ -127,6 +127,11 @@ INSTANTIATE_TEST_SUITE_P(
                                       R"({"data":{"l0":null},"errors":[{"type":"RATE_LIMITED"}]})");
                      },
                      SourceFailure::rateLimited},
+        ExchangeCase{"rateLimitError",
+                     [](FakeTransport& t) {
+                         t.answerJson(200, R"({"data":null,"errors":[{"type":"RATE_LIMIT"}]})");
+                     },
+                     SourceFailure::rateLimited},
         ExchangeCase{
             "notFoundError",
             [](FakeTransport& t) {
