@@ -70,6 +70,28 @@ QAccessibleInterface* cellAccessible(const QString& className, QObject* object) 
 
 } // namespace
 
+ColumnCell ColumnCell::from(const NotchCell& cell) {
+    ColumnCell out;
+    out.id = cell.id();
+    out.accessibilityLabel = cell.accessibilityLabel();
+    out.accountMark = cell.accountMark();
+    if (std::holds_alternative<NotchCell::ConnectAccount>(cell.value)) {
+        out.kind = Kind::connectAccount;
+    } else if (const auto* signIn = std::get_if<NotchCell::SignIn>(&cell.value)) {
+        out.kind = Kind::signIn;
+        out.source = signIn->source;
+    } else if (const PellanCard* card = cell.asCard()) {
+        out.kind = Kind::pellan;
+        out.pellan = card->view.pellan;
+        out.failed = card->view.failure.has_value();
+        out.countText = card->view.countText();
+        out.spokenCount = card->view.spokenCount();
+    } else {
+        out.kind = Kind::message;
+    }
+    return out;
+}
+
 ColumnSizes ColumnSizes::of(TextSize size) {
     const NotchMetrics m{size};
     return {m.scaled(18),   m.scaled(9),  roundAway(m.scaled(15) * 1.18),
@@ -296,6 +318,15 @@ void NotchColumnCells::setCells(const QList<ColumnCell>& cells, const QList<QRec
         }
     }
     restyle();
+}
+
+void NotchColumnCells::setCells(const QList<NotchCell>& cells, const QList<QRectF>& rects,
+                                const QRectF& column) {
+    QList<ColumnCell> read;
+    read.reserve(cells.size());
+    for (const NotchCell& cell : cells)
+        read.append(ColumnCell::from(cell));
+    setCells(read, rects, column);
 }
 
 void NotchColumnCells::setTypeScale(const TypeScale& typeScale) {

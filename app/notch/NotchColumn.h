@@ -3,6 +3,7 @@
 #include "app/notch/Animation.h"
 #include "app/notch/TypeScale.h"
 #include "core/model/Pellan.h"
+#include "core/presentation/NotchView.h"
 
 #include <QAbstractButton>
 #include <QColor>
@@ -45,6 +46,9 @@ struct ColumnCell {
     bool failed = false;
     std::optional<QString> countText;
     std::optional<QString> spokenCount;
+
+    // The column's reading of one of the Notch view's cells.
+    static ColumnCell from(const NotchCell& cell);
 
     friend bool operator==(const ColumnCell&, const ColumnCell&) = default;
 };
@@ -140,6 +144,8 @@ public:
     // Lays out the cells: the widget takes `column`, cell i takes `rects[i]`; cells without a
     // rectangle are not drawn.
     void setCells(const QList<ColumnCell>& cells, const QList<QRectF>& rects, const QRectF& column);
+    // The same for the Notch view's cells.
+    void setCells(const QList<NotchCell>& cells, const QList<QRectF>& rects, const QRectF& column);
     void setTypeScale(const TypeScale& typeScale);
     // The cell whose card is shown, if any.
     void setFocused(const std::optional<QString>& id);

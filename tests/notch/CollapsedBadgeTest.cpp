@@ -4,6 +4,7 @@
 #include "app/notch/Shapes.h"
 #include "app/notch/SurfaceFill.h"
 #include "app/notch/TextFitting.h"
+#include "core/presentation/PellanView.h"
 
 #include "tests/notch/Snapshots.h"
 
@@ -58,6 +59,13 @@ TEST(CollapsedBadge, ShowsABadgeOnlyOnceReviewsAreCounted) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(CollapsedBadge::shownBadge(c.badge, c.views), c.shown) << c.name;
+
+    // The application state's own views.
+    PellanView pullRequests;
+    pullRequests.pellan = Pellan::pullRequests();
+    EXPECT_EQ(CollapsedBadge::shownBadge(three, QList<PellanView>{pullRequests}), std::nullopt);
+    pullRequests.itemCount = 0;
+    EXPECT_EQ(CollapsedBadge::shownBadge(three, QList<PellanView>{pullRequests}), three);
 }
 
 TEST(CollapsedBadge, ContentByBadge) {

@@ -148,6 +148,38 @@ TEST(NotchColumn, SpokenValuesAndHints) {
               u"Opens Settings on Accounts"_s);
 }
 
+TEST(NotchColumn, ReadsTheNotchViewsCells) {
+    PellanView counted;
+    counted.pellan = Pellan::pullRequests();
+    counted.itemCount = 3;
+    PellanView failed;
+    failed.pellan = Pellan::linearInbox();
+    failed.failure = SourceFailure::offline;
+
+    const ColumnCell pellan = ColumnCell::from(NotchCell::pellan(PellanCard{counted, {}}));
+    EXPECT_EQ(pellan.kind, Kind::pellan);
+    EXPECT_EQ(pellan.id, u"pull-requests"_s);
+    EXPECT_EQ(pellan.accountMark, SourceName::github);
+    EXPECT_EQ(pellan.countText, u"3"_s);
+    EXPECT_EQ(cellValue(pellan, true), u"3 items, New activity"_s);
+    EXPECT_FALSE(pellan.failed);
+
+    const ColumnCell broken = ColumnCell::from(NotchCell::pellan(PellanCard{failed, {}}));
+    EXPECT_TRUE(broken.failed);
+    EXPECT_EQ(cellIcon(broken).symbol, u"exclamationmark.triangle.fill"_s);
+    EXPECT_EQ(broken.accountMark, SourceName::linear) << "a failed Pellan keeps its bead";
+
+    const ColumnCell signIn = ColumnCell::from(NotchCell::signIn(SourceName::linear));
+    EXPECT_EQ(signIn.kind, Kind::signIn);
+    EXPECT_EQ(signIn.source, SourceName::linear);
+    EXPECT_EQ(signIn.id, u"sign-in-linear"_s);
+    EXPECT_EQ(signIn.accountMark, std::nullopt);
+    EXPECT_EQ(ColumnCell::from(NotchCell::connectAccount()).kind, Kind::connectAccount);
+    const ColumnCell message = ColumnCell::from(NotchCell::message(u"Nothing yet"_s));
+    EXPECT_EQ(message.kind, Kind::message);
+    EXPECT_EQ(message.accessibilityLabel, u"Nothing yet"_s);
+}
+
 struct ColumnFixture : ::testing::Test {
     ManualClock clock;
     FrameDriver driver{clock.function()};
