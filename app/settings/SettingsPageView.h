@@ -1,0 +1,98 @@
+#pragma once
+
+#include "app/settings/SettingsObjects.h"
+#include "app/settings/SettingsPage.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace pellans {
+
+class RoleLabel;
+class SettingsEnvironment;
+
+// The editor of one setting, chosen by its control. Each editor arrives with its own work;
+// until then a control shows as an empty row.
+class SettingsControlView : public QWidget {
+    Q_OBJECT
+
+public:
+    SettingsControlView(const SettingsControl& control, const SettingsObjects& objects,
+                        SettingsEnvironment* environment, QWidget* parent = nullptr);
+
+    const SettingsControl& control() const { return control_; }
+
+private:
+    SettingsControl control_;
+};
+
+// A section of a page: its title over a rounded group of its editors.
+class SettingsSectionView : public QWidget {
+    Q_OBJECT
+
+public:
+    SettingsSectionView(const SettingsSection& section, const SettingsObjects& objects,
+                        SettingsEnvironment* environment, QWidget* parent = nullptr);
+
+    RoleLabel* header() const { return header_; }
+    const QList<SettingsControlView*>& controls() const { return controls_; }
+
+private:
+    RoleLabel* header_;
+    QList<SettingsControlView*> controls_;
+};
+
+// The placeholder of the account cards on the Accounts page; the cards arrive with their own
+// work.
+class AccountsOverview : public QWidget {
+    Q_OBJECT
+
+public:
+    AccountsOverview(const SettingsObjects& objects, SettingsEnvironment* environment,
+                     QWidget* parent = nullptr);
+};
+
+// One page of the window: its heading (title and explanation), a divider, and its sections
+// in a scrolling form, or the account cards on the Accounts page. Made afresh for every page
+// shown, so its scroll position and view state start anew.
+class SettingsPageView : public QWidget {
+    Q_OBJECT
+
+public:
+    SettingsPageView(SettingsPage page, const SettingsObjects& objects,
+                     SettingsEnvironment* environment, QWidget* parent = nullptr);
+
+    SettingsPage page() const { return page_; }
+    RoleLabel* title() const { return title_; }
+    RoleLabel* explanation() const { return explanation_; }
+    // The space between the heading's explanation and the divider.
+    int headingBottomSpace() const;
+    const QList<SettingsSectionView*>& sections() const { return sections_; }
+    // The scrolling form; null on the Accounts page.
+    QScrollArea* form() const { return form_; }
+    // The account cards; null on every other page.
+    AccountsOverview* accountsOverview() const { return accountsOverview_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void restyle();
+    void updateExplanation();
+
+    SettingsPage page_;
+    SettingsObjects objects_;
+    QPointer<SettingsEnvironment> environment_;
+    QVBoxLayout* heading_;
+    RoleLabel* title_;
+    RoleLabel* explanation_;
+    QList<SettingsSectionView*> sections_;
+    QScrollArea* form_ = nullptr;
+    AccountsOverview* accountsOverview_ = nullptr;
+};
+
+} // namespace pellans
