@@ -177,7 +177,10 @@ TEST_F(AppStateStoreTest, ARefreshOvertakenByALocalLoadRendersAfterIt) {
     second.open();
     ASSERT_EQ(renders.size(), 1u);
     EXPECT_TRUE(renders[0].origin.isLocal());
+    EXPECT_FALSE(t1.isReady());
     first.open();
+    EXPECT_EQ(renders.size(), 2u);
+    EXPECT_TRUE(t1.isReady());
     run(std::move(t2));
     run(std::move(t1));
     ASSERT_EQ(renders.size(), 2u);
