@@ -1,6 +1,6 @@
 // Looking items up by their web pages, and the check counts of pull requests.
 
-#include "core/github/GitHubSource.h"
+#include "core/github/GitHubSourceParts.h"
 #include "core/support/Logging.h"
 
 #include <QSet>
@@ -33,9 +33,9 @@ QList<QList<T>> chunked(const QList<T>& values, qsizetype size) {
 }
 
 // "query($u0: URI!, …) { <fields> }" for a chunk of URLs, with one field per URL.
-GitHubSource::Query<QString> urlQuery(const QList<Url>& chunk,
-                                      const std::function<QString(const QString&)>& field) {
-    GitHubSource::Query<QString> query;
+GitHubSourceParts::Query<QString> urlQuery(const QList<Url>& chunk,
+                                           const std::function<QString(const QString&)>& field) {
+    GitHubSourceParts::Query<QString> query;
     QStringList declarations;
     QStringList fields;
     for (qsizetype i = 0; i < chunk.size(); ++i) {
@@ -54,7 +54,7 @@ bool wantsDetails(const Item& item) {
 
 } // namespace
 
-GitHubSource::Query<QString> GitHubSource::lookupQuery(const QList<Url>& chunk) {
+GitHubSourceParts::Query<QString> GitHubSourceParts::lookupQuery(const QList<Url>& chunk) {
     Query<QString> query = urlQuery(chunk, [](const QString& position) -> QString {
         return u"l"_s + position + u": resource(url: $u"_s + position + u") { ...item ...issue }"_s;
     });
@@ -62,15 +62,15 @@ GitHubSource::Query<QString> GitHubSource::lookupQuery(const QList<Url>& chunk) 
     return query;
 }
 
-GitHubSource::Query<QString> GitHubSource::detailsQuery(const QList<Url>& chunk) {
+GitHubSourceParts::Query<QString> GitHubSourceParts::detailsQuery(const QList<Url>& chunk) {
     return urlQuery(chunk, [](const QString& position) -> QString {
         return u"c"_s + position + u": resource(url: $u"_s + position +
                u") { ... on PullRequest { url "_s + rollupSelection + u" } }"_s;
     });
 }
 
-QCoro::Task<LookupResult> GitHubSource::lookUp(FieldsRef fields, QList<Url> urls,
-                                               std::stop_token stop) {
+QCoro::Task<LookupResult> GitHubSourceParts::lookUp(FieldsRef fields, QList<Url> urls,
+                                                    std::stop_token stop) {
     QList<Item> found;
     const QList<QList<Url>> chunks = chunked(urls, lookupChunkSize);
     for (const QList<Url>& chunk : chunks) {
@@ -107,13 +107,13 @@ QCoro::Task<LookupResult> GitHubSource::lookUp(FieldsRef fields, QList<Url> urls
     co_return applyChecks(checked.rollups, std::move(found));
 }
 
-QCoro::Task<GitHubSource::PullRequestDetails>
-GitHubSource::pullRequestDetails(QList<Item> items, std::stop_token stop) const {
+QCoro::Task<GitHubSourceParts::PullRequestDetails>
+GitHubSourceParts::pullRequestDetails(QList<Item> items, std::stop_token stop) const {
     return details(fields_, std::move(items), std::move(stop));
 }
 
-QCoro::Task<GitHubSource::PullRequestDetails>
-GitHubSource::details(FieldsRef fields, QList<Item> items, std::stop_token stop) {
+QCoro::Task<GitHubSourceParts::PullRequestDetails>
+GitHubSourceParts::details(FieldsRef fields, QList<Item> items, std::stop_token stop) {
     QList<Url> urls;
     QSet<Url> seen;
     for (const Item& item : std::as_const(items)) {
@@ -177,7 +177,8 @@ GitHubSource::details(FieldsRef fields, QList<Item> items, std::stop_token stop)
     co_return result;
 }
 
-QList<Item> GitHubSource::applyChecks(const QMap<Url, Node::Rollup>& rollups, QList<Item> items) {
+QList<Item> GitHubSourceParts::applyChecks(const QMap<Url, Node::Rollup>& rollups,
+                                           QList<Item> items) {
     for (Item& item : items) {
         const auto rollup = rollups.constFind(item.url);
         if (rollup == rollups.cend())

@@ -1,7 +1,7 @@
 // The search Pellans: every query of every Pellan is one paged search, and the searches
 // of all Pellans share one GraphQL request per pass.
 
-#include "core/github/GitHubSource.h"
+#include "core/github/GitHubSourceParts.h"
 #include "core/support/Logging.h"
 
 #include <QSet>
@@ -37,7 +37,7 @@ QList<Item> itemsOf(const QList<std::optional<Node>>& nodes) {
 
 // Applies one answer to the searches of its pass. `pellan` names the search's Pellan in
 // the log.
-void apply(const GraphQLBody<Search>& body, GitHubSource::PagedSearch& search,
+void apply(const GraphQLBody<Search>& body, GitHubSourceParts::PagedSearch& search,
            const QString& pellan) {
     const Search* answer = body.value(u"f"_s + search.key);
     if (!answer) {
@@ -59,18 +59,19 @@ void apply(const GraphQLBody<Search>& body, GitHubSource::PagedSearch& search,
 
 } // namespace
 
-qint64 GitHubSource::wantedCount(qint64 pages) {
+qint64 GitHubSourceParts::wantedCount(qint64 pages) {
     // Limited before multiplying, so that no page count can overflow.
     const qint64 ceilingPages = searchCeiling / Item::perPellan;
     return std::min(std::clamp<qint64>(pages, 1, ceilingPages) * Item::perPellan, searchCeiling);
 }
 
-QString GitHubSource::searchText(PellanKind kind, const QString& queryText) {
+QString GitHubSourceParts::searchText(PellanKind kind, const QString& queryText) {
     const QString prefix = kind == PellanKind::issues ? u"is:issue"_s : u"is:pr"_s;
     return prefix + u' ' + queryText.trimmed() + sortSuffix;
 }
 
-GitHubSource::Query<QString> GitHubSource::searchQuery(const QList<PagedSearch>& searches) {
+GitHubSourceParts::Query<QString>
+GitHubSourceParts::searchQuery(const QList<PagedSearch>& searches) {
     QStringList declarations;
     QStringList fields;
     Query<QString> query;
@@ -95,16 +96,16 @@ GitHubSource::Query<QString> GitHubSource::searchQuery(const QList<PagedSearch>&
     return query;
 }
 
-QCoro::Task<QMap<QString, SourceResult>> GitHubSource::searchResults(QList<Pellan> pellans,
-                                                                     QMap<QString, qint64> pages,
-                                                                     std::stop_token stop) const {
+QCoro::Task<QMap<QString, SourceResult>>
+GitHubSourceParts::searchResults(QList<Pellan> pellans, QMap<QString, qint64> pages,
+                                 std::stop_token stop) const {
     return search(fields_, std::move(pellans), std::move(pages), std::move(stop));
 }
 
-QCoro::Task<QMap<QString, SourceResult>> GitHubSource::search(FieldsRef fields,
-                                                              QList<Pellan> pellans,
-                                                              QMap<QString, qint64> pages,
-                                                              std::stop_token stop) {
+QCoro::Task<QMap<QString, SourceResult>> GitHubSourceParts::search(FieldsRef fields,
+                                                                   QList<Pellan> pellans,
+                                                                   QMap<QString, qint64> pages,
+                                                                   std::stop_token stop) {
     // The searches of all Pellans in one list; each Pellan's are found by their positions.
     QList<PagedSearch> searches;
     // The id of each search's Pellan, for the log.
@@ -196,9 +197,9 @@ QCoro::Task<QMap<QString, SourceResult>> GitHubSource::search(FieldsRef fields,
     co_return results;
 }
 
-GitHubSource::Merged GitHubSource::mergeSearchItems(const QList<GitHubQuery>& queries,
-                                                    const QList<QList<Item>>& lists,
-                                                    qint64 wanted) {
+GitHubSourceParts::Merged GitHubSourceParts::mergeSearchItems(const QList<GitHubQuery>& queries,
+                                                              const QList<QList<Item>>& lists,
+                                                              qint64 wanted) {
     // A review-request search also finds the pull requests a team of the user was asked
     // to review; those not asked of the user personally are marked as team requests.
     QSet<Url> teamRequests;
@@ -240,8 +241,9 @@ GitHubSource::Merged GitHubSource::mergeSearchItems(const QList<GitHubQuery>& qu
     return Merged{joined, cut};
 }
 
-QList<Item> GitHubSource::markBeyondFirstPage(QList<Item> items, const QList<GitHubQuery>& queries,
-                                              const QList<PagedSearch>& searches) {
+QList<Item> GitHubSourceParts::markBeyondFirstPage(QList<Item> items,
+                                                   const QList<GitHubQuery>& queries,
+                                                   const QList<PagedSearch>& searches) {
     QList<QList<Item>> firstNodes;
     for (const PagedSearch& search : searches)
         firstNodes.append(itemsOf(search.nodes.mid(0, qsizetype(Item::perPellan))));

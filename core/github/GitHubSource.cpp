@@ -1,6 +1,7 @@
 #include "core/github/GitHubSource.h"
 
 #include "core/github/EveryThreadCount.h"
+#include "core/github/GitHubSourceParts.h"
 #include "core/github/NotificationsPolling.h"
 #include "core/github/ThreadActions.h"
 #include "core/support/Logging.h"
@@ -72,6 +73,26 @@ GitHubSource::GitHubSource(std::shared_ptr<TokenStore> tokens,
           [store] { return readDoneThreads(store); }, [store] { return readAllDoneThrough(store); },
           std::move(now), std::move(sleep), std::move(hosts)) {}
 
+const std::shared_ptr<TokenStore>& GitHubSource::tokens() const {
+    return fields_->tokens;
+}
+
+const std::shared_ptr<HTTPTransport>& GitHubSource::transport() const {
+    return fields_->transport;
+}
+
+const std::shared_ptr<GitHubReadTransport>& GitHubSource::reads() const {
+    return fields_->reads;
+}
+
+const std::shared_ptr<NotificationsStore>& GitHubSource::notifications() const {
+    return fields_->notifications;
+}
+
+const GitHubHosts& GitHubSource::hosts() const {
+    return fields_->hosts;
+}
+
 namespace {
 
 const QString notificationsPurpose =
@@ -81,15 +102,15 @@ const QString notificationsPurpose =
 
 // ---- GraphQL ----
 
-GitHubSource::Variables GitHubSource::fromText(const TextVariables& variables) {
+GitHubSourceParts::Variables GitHubSourceParts::fromText(const TextVariables& variables) {
     Variables converted;
     for (auto it = variables.cbegin(); it != variables.cend(); ++it)
         converted.insert(it.key(), GraphQLVariable::string(it.value()));
     return converted;
 }
 
-QCoro::Task<std::optional<QString>> GitHubSource::readToken(std::shared_ptr<TokenStore> tokens,
-                                                            QString purpose) {
+QCoro::Task<std::optional<QString>> GitHubSourceParts::readToken(std::shared_ptr<TokenStore> tokens,
+                                                                 QString purpose) {
     std::optional<QString> token;
     std::exception_ptr error;
     try {
@@ -112,9 +133,9 @@ QCoro::Task<std::optional<QString>> GitHubSource::readToken(std::shared_ptr<Toke
     co_return token;
 }
 
-QCoro::Task<GitHubSource::Posted> GitHubSource::post(FieldsRef fields, QString purpose,
-                                                     QString query, Variables variables,
-                                                     std::stop_token stop) {
+QCoro::Task<GitHubSourceParts::Posted> GitHubSourceParts::post(FieldsRef fields, QString purpose,
+                                                               QString query, Variables variables,
+                                                               std::stop_token stop) {
     const std::optional<QString> token = co_await readToken(fields->tokens, purpose);
     if (!token)
         co_return SourceFailure::needsSignIn;
@@ -152,9 +173,9 @@ QCoro::Task<GitHubSource::Posted> GitHubSource::post(FieldsRef fields, QString p
 }
 
 template <typename T>
-QCoro::Task<GitHubSource::GraphQLResult<T>>
-GitHubSource::graphQL(FieldsRef fields, QString purpose, QString query, Variables variables,
-                      std::stop_token stop) {
+QCoro::Task<GitHubSourceParts::GraphQLResult<T>>
+GitHubSourceParts::graphQL(FieldsRef fields, QString purpose, QString query, Variables variables,
+                           std::stop_token stop) {
     const Url url = fields->hosts.graphQLEndpoint();
     const Posted posted = co_await post(std::move(fields), purpose, std::move(query),
                                         std::move(variables), std::move(stop));
@@ -177,51 +198,52 @@ GitHubSource::graphQL(FieldsRef fields, QString purpose, QString query, Variable
 }
 
 template <typename T>
-QCoro::Task<GitHubSource::GraphQLResult<T>>
-GitHubSource::sendGraphQL(QString query, Variables variables, std::stop_token stop) const {
+QCoro::Task<GitHubSourceParts::GraphQLResult<T>>
+GitHubSourceParts::sendGraphQL(QString query, Variables variables, std::stop_token stop) const {
     return graphQL<T>(fields_, u"A GitHub GraphQL request"_s, std::move(query),
                       std::move(variables), std::move(stop));
 }
 
 template <typename T>
-QCoro::Task<GitHubSource::GraphQLResult<T>>
-GitHubSource::sendGraphQL(QString query, TextVariables variables, std::stop_token stop) const {
+QCoro::Task<GitHubSourceParts::GraphQLResult<T>>
+GitHubSourceParts::sendGraphQL(QString query, TextVariables variables, std::stop_token stop) const {
     return graphQL<T>(fields_, u"A GitHub GraphQL request"_s, std::move(query), fromText(variables),
                       std::move(stop));
 }
 
-template QCoro::Task<GitHubSource::GraphQLResult<Node>>
-    GitHubSource::sendGraphQL<Node>(QString, Variables, std::stop_token) const;
-template QCoro::Task<GitHubSource::GraphQLResult<Node>>
-    GitHubSource::sendGraphQL<Node>(QString, TextVariables, std::stop_token) const;
-template QCoro::Task<GitHubSource::GraphQLResult<Search>>
-    GitHubSource::sendGraphQL<Search>(QString, Variables, std::stop_token) const;
-template QCoro::Task<GitHubSource::GraphQLResult<Search>>
-    GitHubSource::sendGraphQL<Search>(QString, TextVariables, std::stop_token) const;
-template QCoro::Task<GitHubSource::GraphQLResult<SubjectFound>>
-    GitHubSource::sendGraphQL<SubjectFound>(QString, Variables, std::stop_token) const;
-template QCoro::Task<GitHubSource::GraphQLResult<SubjectFound>>
-    GitHubSource::sendGraphQL<SubjectFound>(QString, TextVariables, std::stop_token) const;
+template QCoro::Task<GitHubSourceParts::GraphQLResult<Node>>
+    GitHubSourceParts::sendGraphQL<Node>(QString, Variables, std::stop_token) const;
+template QCoro::Task<GitHubSourceParts::GraphQLResult<Node>>
+    GitHubSourceParts::sendGraphQL<Node>(QString, TextVariables, std::stop_token) const;
+template QCoro::Task<GitHubSourceParts::GraphQLResult<Search>>
+    GitHubSourceParts::sendGraphQL<Search>(QString, Variables, std::stop_token) const;
+template QCoro::Task<GitHubSourceParts::GraphQLResult<Search>>
+    GitHubSourceParts::sendGraphQL<Search>(QString, TextVariables, std::stop_token) const;
+template QCoro::Task<GitHubSourceParts::GraphQLResult<SubjectFound>>
+    GitHubSourceParts::sendGraphQL<SubjectFound>(QString, Variables, std::stop_token) const;
+template QCoro::Task<GitHubSourceParts::GraphQLResult<SubjectFound>>
+    GitHubSourceParts::sendGraphQL<SubjectFound>(QString, TextVariables, std::stop_token) const;
 
 // The other files of the source use these three.
-template QCoro::Task<GitHubSource::GraphQLResult<Node>>
-    GitHubSource::graphQL<Node>(FieldsRef, QString, QString, Variables, std::stop_token);
-template QCoro::Task<GitHubSource::GraphQLResult<Search>>
-    GitHubSource::graphQL<Search>(FieldsRef, QString, QString, Variables, std::stop_token);
-template QCoro::Task<GitHubSource::GraphQLResult<SubjectFound>>
-    GitHubSource::graphQL<SubjectFound>(FieldsRef, QString, QString, Variables, std::stop_token);
+template QCoro::Task<GitHubSourceParts::GraphQLResult<Node>>
+    GitHubSourceParts::graphQL<Node>(FieldsRef, QString, QString, Variables, std::stop_token);
+template QCoro::Task<GitHubSourceParts::GraphQLResult<Search>>
+    GitHubSourceParts::graphQL<Search>(FieldsRef, QString, QString, Variables, std::stop_token);
+template QCoro::Task<GitHubSourceParts::GraphQLResult<SubjectFound>>
+    GitHubSourceParts::graphQL<SubjectFound>(FieldsRef, QString, QString, Variables,
+                                             std::stop_token);
 
 // ---- Fetching ----
 
 QCoro::Task<QMap<QString, SourceResult>>
 GitHubSource::fetchItems(QList<Pellan> pellans, QMap<QString, qint64> pages, std::stop_token stop) {
-    return fetch(fields_, std::move(pellans), std::move(pages), std::move(stop));
+    return GitHubSourceParts::fetch(fields_, std::move(pellans), std::move(pages), std::move(stop));
 }
 
-QCoro::Task<QMap<QString, SourceResult>> GitHubSource::fetch(FieldsRef fields,
-                                                             QList<Pellan> pellans,
-                                                             QMap<QString, qint64> pages,
-                                                             std::stop_token stop) {
+QCoro::Task<QMap<QString, SourceResult>> GitHubSourceParts::fetch(FieldsRef fields,
+                                                                  QList<Pellan> pellans,
+                                                                  QMap<QString, qint64> pages,
+                                                                  std::stop_token stop) {
     QList<Pellan> notificationPellans;
     QList<Pellan> searchPellans;
     for (const Pellan& pellan : pellans) {
@@ -275,15 +297,14 @@ QCoro::Task<QMap<QString, SourceResult>> GitHubSource::fetch(FieldsRef fields,
 }
 
 QCoro::Task<std::optional<SourceResult>>
-GitHubSource::notificationsResult(QList<Pellan> pellans, QMap<QString, qint64> pages,
-                                  std::stop_token stop) const {
+GitHubSourceParts::notificationsResult(QList<Pellan> pellans, QMap<QString, qint64> pages,
+                                       std::stop_token stop) const {
     return notificationsOf(fields_, std::move(pellans), std::move(pages), std::move(stop));
 }
 
-QCoro::Task<std::optional<SourceResult>> GitHubSource::notificationsOf(FieldsRef fields,
-                                                                       QList<Pellan> pellans,
-                                                                       QMap<QString, qint64> pages,
-                                                                       std::stop_token stop) {
+QCoro::Task<std::optional<SourceResult>>
+GitHubSourceParts::notificationsOf(FieldsRef fields, QList<Pellan> pellans,
+                                   QMap<QString, qint64> pages, std::stop_token stop) {
     if (pellans.isEmpty())
         co_return std::nullopt;
     // The engine never asks for fewer than one page; a smaller number means the first.
@@ -359,11 +380,11 @@ QCoro::Task<std::optional<SourceResult>> GitHubSource::notificationsOf(FieldsRef
 // ---- Thread operations ----
 
 QCoro::Task<LookupResult> GitHubSource::lookUpItems(QList<Url> urls, std::stop_token stop) {
-    return lookUp(fields_, std::move(urls), std::move(stop));
+    return GitHubSourceParts::lookUp(fields_, std::move(urls), std::move(stop));
 }
 
-QCoro::Task<ActionResult> GitHubSource::threadAction(FieldsRef fields, ThreadOperation operation,
-                                                     QString threadId) {
+QCoro::Task<ActionResult>
+GitHubSourceParts::threadAction(FieldsRef fields, ThreadOperation operation, QString threadId) {
     QString purpose;
     switch (operation) {
     case ThreadOperation::markDone:
@@ -409,29 +430,34 @@ QCoro::Task<ActionResult> GitHubSource::threadAction(FieldsRef fields, ThreadOpe
 }
 
 QCoro::Task<ActionResult> GitHubSource::markThreadDone(QString threadId) {
-    return threadAction(fields_, ThreadOperation::markDone, std::move(threadId));
+    return GitHubSourceParts::threadAction(fields_, GitHubSourceParts::ThreadOperation::markDone,
+                                           std::move(threadId));
 }
 
 QCoro::Task<ActionResult> GitHubSource::markThreadRead(QString threadId) {
-    return threadAction(fields_, ThreadOperation::markRead, std::move(threadId));
+    return GitHubSourceParts::threadAction(fields_, GitHubSourceParts::ThreadOperation::markRead,
+                                           std::move(threadId));
 }
 
 QCoro::Task<ActionResult> GitHubSource::markAllThreadsRead() {
-    return threadAction(fields_, ThreadOperation::markAllRead, QString());
+    return GitHubSourceParts::threadAction(fields_, GitHubSourceParts::ThreadOperation::markAllRead,
+                                           QString());
 }
 
 QCoro::Task<ActionResult> GitHubSource::unsubscribeFromThread(QString threadId) {
-    return threadAction(fields_, ThreadOperation::unsubscribe, std::move(threadId));
+    return GitHubSourceParts::threadAction(fields_, GitHubSourceParts::ThreadOperation::unsubscribe,
+                                           std::move(threadId));
 }
 
 QCoro::Task<CountResult> GitHubSource::countEveryThread(CountedCallback counted,
                                                         PausedCallback paused,
                                                         std::stop_token stop) {
-    return count(fields_, std::move(counted), std::move(paused), std::move(stop));
+    return GitHubSourceParts::count(fields_, std::move(counted), std::move(paused),
+                                    std::move(stop));
 }
 
-QCoro::Task<CountResult> GitHubSource::count(FieldsRef fields, CountedCallback counted,
-                                             PausedCallback paused, std::stop_token stop) {
+QCoro::Task<CountResult> GitHubSourceParts::count(FieldsRef fields, CountedCallback counted,
+                                                  PausedCallback paused, std::stop_token stop) {
     const std::optional<QString> token =
         co_await readToken(fields->tokens, u"Counting every GitHub notification thread"_s);
     if (!token)

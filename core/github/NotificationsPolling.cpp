@@ -19,6 +19,17 @@ namespace pellans {
 
 namespace {
 
+// Whether the thread is marked done and has not changed since.
+bool isMarkedDone(const QMap<QString, QDateTime>& done, const NotificationThread& thread) {
+    const auto found = done.constFind(thread.id);
+    return found != done.cend() && thread.updatedAt <= found.value();
+}
+
+// The address every page of the list begins with: the list's path followed by "?".
+QString listPrefix(const GitHubHosts& hosts) {
+    return hosts.api.text() + u"/notifications?"_s;
+}
+
 qint64 sumOf(const QList<qint64>& sizes, qsizetype count) {
     return std::accumulate(sizes.cbegin(), sizes.cbegin() + std::min(count, sizes.size()),
                            qint64(0));
@@ -204,11 +215,6 @@ QCoro::Task<NotificationsPolling::Result> NotificationsPolling::poll(std::stop_t
     return runPoll(*this, std::move(stop));
 }
 
-bool NotificationsPolling::isMarkedDone(const NotificationThread& thread) const {
-    const auto found = done.constFind(thread.id);
-    return found != done.cend() && thread.updatedAt <= found.value();
-}
-
 qint64 NotificationsPolling::pagesWanted(const QList<NotificationThread>& threads,
                                          const QList<qint64>& pageSizes, qint64 pages) const {
     qint64 wanted = pages;
@@ -225,7 +231,7 @@ qint64 NotificationsPolling::pagesWanted(const QList<NotificationThread>& thread
         const bool allDone =
             end > begin &&
             std::all_of(threads.cbegin() + begin, threads.cbegin() + end,
-                        [this](const NotificationThread& t) { return isMarkedDone(t); });
+                        [this](const NotificationThread& t) { return isMarkedDone(done, t); });
         if (allDone && wanted < most)
             ++wanted;
         offset += size;
@@ -241,7 +247,7 @@ bool NotificationsPolling::reachesAllDone(const QList<NotificationThread>& threa
         if (thread.updatedAt > *allDoneThrough)
             continue;
         any = true;
-        if (!isMarkedDone(thread))
+        if (!isMarkedDone(done, thread))
             return false;
     }
     return any;
@@ -262,10 +268,6 @@ Url NotificationsPolling::firstPageURL(const GitHubHosts& hosts) {
 
 Url NotificationsPolling::pageURL(qint64 page, const GitHubHosts& hosts) {
     return Url(firstPageURL(hosts).text() + u"&page="_s + QString::number(page));
-}
-
-QString NotificationsPolling::listPrefix(const GitHubHosts& hosts) {
-    return hosts.api.text() + u"/notifications?"_s;
 }
 
 std::optional<Url> NotificationsPolling::nextPageURL(const HTTPResponse& response,

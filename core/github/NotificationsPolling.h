@@ -70,8 +70,6 @@ struct NotificationsPolling {
     // Whether the threads reach the all-done date: some are updated at or before it, and
     // all of those are marked done.
     bool reachesAllDone(const QList<NotificationThread>& threads) const;
-    // Whether the thread is marked done and has not changed since.
-    bool isMarkedDone(const NotificationThread& thread) const;
 
     // The threads of one page that are shown: those of repositories on GitHub's web host
     // for which a page address can be made, in page order. Nothing when the page is not
@@ -83,8 +81,6 @@ struct NotificationsPolling {
     static Url firstPageURL(const GitHubHosts& hosts = {});
     // Page n (2 or more): the first page's address followed by "&page=" and n.
     static Url pageURL(qint64 page, const GitHubHosts& hosts = {});
-    // The address every page of the list begins with: the list's path followed by "?".
-    static QString listPrefix(const GitHubHosts& hosts = {});
 
     // The next page GitHub announces in the "Link" header, taken only when it lies in
     // the notifications list.

@@ -1,7 +1,7 @@
 // The subjects of notification threads: what each pull request, issue or discussion a
 // thread is about looks like now, and the item shown for the thread.
 
-#include "core/github/GitHubSource.h"
+#include "core/github/GitHubSourceParts.h"
 #include "core/support/Logging.h"
 
 #include <QHash>
@@ -67,8 +67,8 @@ std::optional<Item> subjectItem(const NotificationThread& thread, const SubjectF
 
 } // namespace
 
-GitHubSource::Query<GraphQLVariable>
-GitHubSource::subjectQuery(const QList<NotificationThread>& chunk) {
+GitHubSourceParts::Query<GraphQLVariable>
+GitHubSourceParts::subjectQuery(const QList<NotificationThread>& chunk) {
     Query<GraphQLVariable> query;
     QStringList declarations;
     QStringList fields;
@@ -113,13 +113,14 @@ GitHubSource::subjectQuery(const QList<NotificationThread>& chunk) {
     return query;
 }
 
-QCoro::Task<GitHubSource::SubjectsResult>
-GitHubSource::threadSubjects(QList<NotificationThread> threads, std::stop_token stop) const {
+QCoro::Task<GitHubSourceParts::SubjectsResult>
+GitHubSourceParts::threadSubjects(QList<NotificationThread> threads, std::stop_token stop) const {
     return subjects(fields_, std::move(threads), std::move(stop));
 }
 
-QCoro::Task<GitHubSource::SubjectsResult>
-GitHubSource::subjects(FieldsRef fields, QList<NotificationThread> threads, std::stop_token stop) {
+QCoro::Task<GitHubSourceParts::SubjectsResult>
+GitHubSourceParts::subjects(FieldsRef fields, QList<NotificationThread> threads,
+                            std::stop_token stop) {
     // Releases, CI runs, alerts and commits have no subject to look up.
     QList<NotificationThread> lookedUp;
     for (const NotificationThread& thread : std::as_const(threads)) {
@@ -170,7 +171,8 @@ GitHubSource::subjects(FieldsRef fields, QList<NotificationThread> threads, std:
     co_return items;
 }
 
-Item GitHubSource::threadItem(const NotificationThread& thread, const std::optional<Item>& found) {
+Item GitHubSourceParts::threadItem(const NotificationThread& thread,
+                                   const std::optional<Item>& found) {
     Item item;
     if (found) {
         item = *found;

@@ -35,6 +35,8 @@ QJsonValue parse(const QByteArray& body) {
     return document.object();
 }
 
+namespace {
+
 QDateTime date(const QJsonValue& json, const JsonPath& path) {
     const QString text = JsonCodec<QString>::decode(json, path);
     // The fractional reader also takes the form without a fraction.
@@ -42,6 +44,8 @@ QDateTime date(const QJsonValue& json, const JsonPath& path) {
         return *date;
     throwDataCorrupted(path, u"Not ISO 8601: "_s + text);
 }
+
+} // namespace
 
 QDateTime requiredDate(const JsonObjectReader& reader, QLatin1StringView key) {
     return date(reader.requiredValue(key), reader.pathOf(key));

@@ -34,7 +34,6 @@ QJsonValue parse(const QByteArray& body);
 
 // A date of a Linear answer: ISO 8601 text with fractional seconds, or else without them.
 // Anything else fails the whole answer.
-QDateTime date(const QJsonValue& json, const JsonPath& path);
 QDateTime requiredDate(const JsonObjectReader& reader, QLatin1StringView key);
 std::optional<QDateTime> optionalDate(const JsonObjectReader& reader, QLatin1StringView key);
 

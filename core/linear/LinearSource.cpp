@@ -1,5 +1,6 @@
 #include "core/linear/LinearSource.h"
 
+#include "core/linear/LinearSourceParts.h"
 #include "core/support/Logging.h"
 
 #include <QHash>
@@ -15,7 +16,7 @@ namespace pellans {
 
 // How one answer type is read out of the "data" member, and the test it must pass.
 template <typename T>
-struct LinearSource::AnswerCheck {
+struct LinearSourceParts::AnswerCheck {
     std::function<T(const QJsonValue&, const JsonPath&)> decode;
     std::function<bool(const T&)> passes;
 };
@@ -47,21 +48,21 @@ std::optional<T> decodeOptional(const JsonObjectReader& reader, QLatin1StringVie
     return T::decode(reader.value(key), reader.pathOf(key));
 }
 
-LinearSource::Notification::Actor decodeActor(const QJsonValue& json, const JsonPath& path) {
+LinearSourceParts::Notification::Actor decodeActor(const QJsonValue& json, const JsonPath& path) {
     const JsonObjectReader reader(json, path);
     return {reader.required<QString>("name"_L1), reader.optional<Url>("avatarUrl"_L1)};
 }
 
-std::optional<LinearSource::Notification::Actor> optionalActor(const JsonObjectReader& reader,
-                                                               QLatin1StringView key) {
+std::optional<LinearSourceParts::Notification::Actor> optionalActor(const JsonObjectReader& reader,
+                                                                    QLatin1StringView key) {
     if (!reader.has(key))
         return std::nullopt;
     return decodeActor(reader.value(key), reader.pathOf(key));
 }
 
-LinearSource::Notification::Issue decodeIssue(const QJsonValue& json, const JsonPath& path) {
+LinearSourceParts::Notification::Issue decodeIssue(const QJsonValue& json, const JsonPath& path) {
     const JsonObjectReader reader(json, path);
-    LinearSource::Notification::Issue issue;
+    LinearSourceParts::Notification::Issue issue;
     issue.id = reader.optional<QString>("id"_L1);
     issue.identifier = reader.required<QString>("identifier"_L1);
     issue.number = reader.required<qint64>("number"_L1);
@@ -95,7 +96,7 @@ LinearSource::LinearSource(Authorization authorization, Reauthorize reauthorize,
 
 // ---- Texts ----
 
-QString LinearSource::inboxQuery(bool withCursor) {
+QString LinearSourceParts::inboxQuery(bool withCursor) {
     const QString cursorDeclaration = withCursor ? u"($after: String!)"_s : QString();
     const QString cursorArgument = withCursor ? u", after: $after"_s : QString();
     const QList<QString> lines{
@@ -118,7 +119,7 @@ QString LinearSource::inboxQuery(bool withCursor) {
     return lines.join(u'\n');
 }
 
-QString LinearSource::everyNotificationQuery(bool withCursor) {
+QString LinearSourceParts::everyNotificationQuery(bool withCursor) {
     return u"query"_s + (withCursor ? u"($after: String!)"_s : QString()) +
            u" {\n  notifications(first: "_s + QString::number(pageSize) +
            (withCursor ? u", after: $after"_s : QString()) +
@@ -130,7 +131,7 @@ QString LinearSource::everyNotificationQuery(bool withCursor) {
            u"}"_s;
 }
 
-QList<QString> LinearSource::aliases(qsizetype count) {
+QList<QString> LinearSourceParts::aliases(qsizetype count) {
     QList<QString> names;
     names.reserve(count);
     for (qsizetype k = 0; k < count; ++k)
@@ -149,7 +150,7 @@ QString declarations(const QList<QString>& aliases) {
 
 } // namespace
 
-QString LinearSource::archiveMutation(qsizetype count) {
+QString LinearSourceParts::archiveMutation(qsizetype count) {
     const QList<QString> names = aliases(count);
     QList<QString> lines;
     for (const QString& a : names)
@@ -157,7 +158,7 @@ QString LinearSource::archiveMutation(qsizetype count) {
     return u"mutation("_s + declarations(names) + u") {\n"_s + lines.join(u'\n') + u"\n}"_s;
 }
 
-QString LinearSource::readMutation(qsizetype count) {
+QString LinearSourceParts::readMutation(qsizetype count) {
     const QList<QString> names = aliases(count);
     QList<QString> lines;
     for (const QString& a : names)
@@ -169,14 +170,14 @@ QString LinearSource::readMutation(qsizetype count) {
 
 // ---- Answers ----
 
-LinearSource::PageInfo LinearSource::PageInfo::decode(const QJsonValue& json,
-                                                      const JsonPath& path) {
+LinearSourceParts::PageInfo LinearSourceParts::PageInfo::decode(const QJsonValue& json,
+                                                                const JsonPath& path) {
     const JsonObjectReader reader(json, path);
     return {reader.required<bool>("hasNextPage"_L1), reader.optional<QString>("endCursor"_L1)};
 }
 
-LinearSource::Notification LinearSource::Notification::decode(const QJsonValue& json,
-                                                              const JsonPath& path) {
+LinearSourceParts::Notification LinearSourceParts::Notification::decode(const QJsonValue& json,
+                                                                        const JsonPath& path) {
     const JsonObjectReader reader(json, path);
     Notification notification;
     notification.type = reader.required<QString>("type"_L1);
@@ -196,7 +197,7 @@ LinearSource::Notification LinearSource::Notification::decode(const QJsonValue& 
     return notification;
 }
 
-std::optional<Notifier> LinearSource::Notification::notifier() const {
+std::optional<Notifier> LinearSourceParts::Notification::notifier() const {
     if (actor)
         return Notifier{actor->name, actor->avatarUrl};
     if (externalUserActor)
@@ -212,20 +213,20 @@ std::optional<Notifier> LinearSource::Notification::notifier() const {
     return std::nullopt;
 }
 
-LinearSource::Notifications LinearSource::Notifications::decode(const QJsonValue& json,
-                                                                const JsonPath& path) {
+LinearSourceParts::Notifications LinearSourceParts::Notifications::decode(const QJsonValue& json,
+                                                                          const JsonPath& path) {
     const JsonObjectReader reader(json, path);
     return {decodeNodes<Notification>(reader), decodeOptional<PageInfo>(reader, "pageInfo"_L1)};
 }
 
-LinearSource::NotificationsField LinearSource::NotificationsField::decode(const QJsonValue& json,
-                                                                          const JsonPath& path) {
+LinearSourceParts::NotificationsField
+LinearSourceParts::NotificationsField::decode(const QJsonValue& json, const JsonPath& path) {
     const JsonObjectReader reader(json, path);
     return {decodeOptional<Notifications>(reader, "notifications"_L1)};
 }
 
-LinearSource::EveryNotification LinearSource::EveryNotification::decode(const QJsonValue& json,
-                                                                        const JsonPath& path) {
+LinearSourceParts::EveryNotification
+LinearSourceParts::EveryNotification::decode(const QJsonValue& json, const JsonPath& path) {
     const JsonObjectReader reader(json, path);
     EveryNotification notification;
     notification.id = reader.required<QString>("id"_L1);
@@ -244,21 +245,21 @@ LinearSource::EveryNotification LinearSource::EveryNotification::decode(const QJ
     return notification;
 }
 
-LinearSource::EveryNotification::Page
-LinearSource::EveryNotification::Page::decode(const QJsonValue& json, const JsonPath& path) {
+LinearSourceParts::EveryNotification::Page
+LinearSourceParts::EveryNotification::Page::decode(const QJsonValue& json, const JsonPath& path) {
     const JsonObjectReader reader(json, path);
     return {decodeNodes<EveryNotification>(reader),
             decodeOptional<PageInfo>(reader, "pageInfo"_L1)};
 }
 
-LinearSource::EveryNotificationField
-LinearSource::EveryNotificationField::decode(const QJsonValue& json, const JsonPath& path) {
+LinearSourceParts::EveryNotificationField
+LinearSourceParts::EveryNotificationField::decode(const QJsonValue& json, const JsonPath& path) {
     const JsonObjectReader reader(json, path);
     return {decodeOptional<EveryNotification::Page>(reader, "notifications"_L1)};
 }
 
-LinearSource::MutationAnswer LinearSource::decodeMutationAnswer(const QJsonValue& json,
-                                                                const JsonPath& path) {
+LinearSourceParts::MutationAnswer LinearSourceParts::decodeMutationAnswer(const QJsonValue& json,
+                                                                          const JsonPath& path) {
     const JsonObjectReader reader(json, path);
     MutationAnswer answer;
     for (auto it = reader.object().constBegin(); it != reader.object().constEnd(); ++it) {
@@ -272,7 +273,7 @@ LinearSource::MutationAnswer LinearSource::decodeMutationAnswer(const QJsonValue
     return answer;
 }
 
-bool LinearSource::allSucceeded(const MutationAnswer& answer, qsizetype count) {
+bool LinearSourceParts::allSucceeded(const MutationAnswer& answer, qsizetype count) {
     for (qsizetype k = 0; k < count; ++k) {
         const auto it = answer.constFind(alias(k));
         if (it == answer.constEnd() || !it.value() || !it.value()->success)
@@ -281,15 +282,15 @@ bool LinearSource::allSucceeded(const MutationAnswer& answer, qsizetype count) {
     return true;
 }
 
-bool LinearSource::isFinishedStateType(const QString& type) {
+bool LinearSourceParts::isFinishedStateType(const QString& type) {
     return type == u"completed"_s || type == u"canceled"_s;
 }
 
 // ---- The authorized send ----
 
-QCoro::Task<std::optional<HTTPResponse>> LinearSource::post(FieldsRef fields, QString authorization,
-                                                            LinearAPI::Body body,
-                                                            std::stop_token stop, QString* why) {
+QCoro::Task<std::optional<HTTPResponse>>
+LinearSourceParts::post(FieldsRef fields, QString authorization, LinearAPI::Body body,
+                        std::stop_token stop, QString* why) {
     HTTPRequest request = LinearAPI::request(authorization, body);
     std::exception_ptr error;
     try {
@@ -304,8 +305,9 @@ QCoro::Task<std::optional<HTTPResponse>> LinearSource::post(FieldsRef fields, QS
 }
 
 template <typename T>
-LinearSource::Outcome<T> LinearSource::outcome(const std::optional<HTTPResponse>& response,
-                                               const AnswerCheck<T>& check, QString& why) {
+LinearSourceParts::Outcome<T>
+LinearSourceParts::outcome(const std::optional<HTTPResponse>& response, const AnswerCheck<T>& check,
+                           QString& why) {
     if (!response)
         return SourceFailure::offline;
     const int status = response->statusCode;
@@ -361,9 +363,10 @@ LinearSource::Outcome<T> LinearSource::outcome(const std::optional<HTTPResponse>
 }
 
 template <typename T>
-QCoro::Task<LinearSource::Sent<T>>
-LinearSource::send(FieldsRef fields, QString purpose, QString query,
-                   std::optional<Variables> variables, AnswerCheck<T> check, std::stop_token stop) {
+QCoro::Task<LinearSourceParts::Sent<T>>
+LinearSourceParts::send(FieldsRef fields, QString purpose, QString query,
+                        std::optional<Variables> variables, AnswerCheck<T> check,
+                        std::stop_token stop) {
     LinearAPI::Body body;
     body.query = std::move(query);
     body.variables = std::move(variables);
@@ -410,13 +413,13 @@ LinearSource::send(FieldsRef fields, QString purpose, QString query,
 
 QCoro::Task<QMap<QString, SourceResult>>
 LinearSource::fetchItems(QList<Pellan> pellans, QMap<QString, qint64> pages, std::stop_token stop) {
-    return fetch(fields_, std::move(pellans), std::move(pages), std::move(stop));
+    return LinearSourceParts::fetch(fields_, std::move(pellans), std::move(pages), std::move(stop));
 }
 
-QCoro::Task<QMap<QString, SourceResult>> LinearSource::fetch(FieldsRef fields,
-                                                             QList<Pellan> pellans,
-                                                             QMap<QString, qint64> pages,
-                                                             std::stop_token stop) {
+QCoro::Task<QMap<QString, SourceResult>> LinearSourceParts::fetch(FieldsRef fields,
+                                                                  QList<Pellan> pellans,
+                                                                  QMap<QString, qint64> pages,
+                                                                  std::stop_token stop) {
     QMap<QString, SourceResult> results;
     if (pellans.isEmpty())
         co_return results;
@@ -432,8 +435,8 @@ QCoro::Task<LookupResult> LinearSource::lookUpItems(QList<Url>, std::stop_token)
     co_return LookupResult(QList<Item>());
 }
 
-QCoro::Task<SourceResult> LinearSource::readInbox(FieldsRef fields, qint64 pages,
-                                                  std::stop_token stop) {
+QCoro::Task<SourceResult> LinearSourceParts::readInbox(FieldsRef fields, qint64 pages,
+                                                       std::stop_token stop) {
     QList<Notification> collected;
     std::optional<QString> cursor;
     qint64 requested = 1;
@@ -475,8 +478,9 @@ QCoro::Task<SourceResult> LinearSource::readInbox(FieldsRef fields, qint64 pages
     co_return SourceResult::items(std::move(all), std::move(cutOff));
 }
 
-QCoro::Task<LinearSource::Sent<LinearSource::Notifications>>
-LinearSource::inboxPage(FieldsRef fields, std::optional<QString> cursor, std::stop_token stop) {
+QCoro::Task<LinearSourceParts::Sent<LinearSourceParts::Notifications>>
+LinearSourceParts::inboxPage(FieldsRef fields, std::optional<QString> cursor,
+                             std::stop_token stop) {
     std::optional<Variables> variables;
     if (cursor) {
         variables.emplace();
@@ -496,7 +500,8 @@ LinearSource::inboxPage(FieldsRef fields, std::optional<QString> cursor, std::st
     co_return Sent<Notifications>(std::move(*field.notifications));
 }
 
-QList<Item> LinearSource::items(const QList<Notification>& notifications, const QDateTime& now) {
+QList<Item> LinearSourceParts::items(const QList<Notification>& notifications,
+                                     const QDateTime& now) {
     QList<const Notification*> kept;
     for (const Notification& notification : notifications) {
         if (notification.issue && !isSnoozedPast(notification.snoozedUntilAt, now))
@@ -539,8 +544,8 @@ QList<Item> LinearSource::items(const QList<Notification>& notifications, const 
 
 // ---- Bulk operations ----
 
-QCoro::Task<LinearSource::Sent<QList<LinearSource::EveryNotification>>>
-LinearSource::everyNotification(FieldsRef fields, std::stop_token stop) {
+QCoro::Task<LinearSourceParts::Sent<QList<LinearSourceParts::EveryNotification>>>
+LinearSourceParts::everyNotification(FieldsRef fields, std::stop_token stop) {
     const QString listingPurpose = u"Listing every Linear inbox notification"_s;
     QList<EveryNotification> listed;
     std::optional<QString> cursor;
@@ -586,8 +591,8 @@ LinearSource::everyNotification(FieldsRef fields, std::stop_token stop) {
     co_return Sent<QList<EveryNotification>>(std::move(listed));
 }
 
-QCoro::Task<std::variant<LinearSource::Listing, SourceFailure>>
-LinearSource::inboxNotifications(FieldsRef fields, std::stop_token stop) {
+QCoro::Task<std::variant<LinearSourceParts::Listing, SourceFailure>>
+LinearSourceParts::inboxNotifications(FieldsRef fields, std::stop_token stop) {
     const QDateTime now = fields->now();
     Sent<QList<EveryNotification>> sent = co_await everyNotification(fields, stop);
     if (const auto* failure = std::get_if<SourceFailure>(&sent))
@@ -601,7 +606,7 @@ LinearSource::inboxNotifications(FieldsRef fields, std::stop_token stop) {
     co_return listing;
 }
 
-LinearFound LinearSource::found(const Listing& listing, const Rule& rule) {
+LinearFound LinearSourceParts::found(const Listing& listing, const Rule& rule) {
     // An issue is wholly handled only when every one of its listed notifications is chosen;
     // a snoozed one is never chosen, so its issue never counts as handled.
     QHash<QString, qsizetype> listedPerIssue;
@@ -633,7 +638,7 @@ LinearFound LinearSource::found(const Listing& listing, const Rule& rule) {
     return result;
 }
 
-LinearSource::Rule LinearSource::deletionRule(LinearDeletion deletion) {
+LinearSourceParts::Rule LinearSourceParts::deletionRule(LinearDeletion deletion) {
     switch (deletion) {
     case LinearDeletion::deleteAll:
         return [](const EveryNotification&) { return true; };
@@ -649,11 +654,11 @@ LinearSource::Rule LinearSource::deletionRule(LinearDeletion deletion) {
 
 QCoro::Task<FindResult> LinearSource::findLinearDeletion(LinearDeletion deletion,
                                                          std::stop_token stop) {
-    return find(fields_, deletion, std::move(stop));
+    return LinearSourceParts::find(fields_, deletion, std::move(stop));
 }
 
-QCoro::Task<FindResult> LinearSource::find(FieldsRef fields, LinearDeletion deletion,
-                                           std::stop_token stop) {
+QCoro::Task<FindResult> LinearSourceParts::find(FieldsRef fields, LinearDeletion deletion,
+                                                std::stop_token stop) {
     auto listing = co_await inboxNotifications(fields, stop);
     if (const auto* failure = std::get_if<SourceFailure>(&listing))
         co_return FindResult::failed(*failure);
@@ -663,17 +668,18 @@ QCoro::Task<FindResult> LinearSource::find(FieldsRef fields, LinearDeletion dele
 QCoro::Task<BatchResult> LinearSource::deleteLinearNotifications(LinearFound found,
                                                                  DeletingCallback deleting,
                                                                  std::stop_token stop) {
-    return runBatches(fields_, std::move(found), &LinearSource::archiveMutation, Variables(),
-                      std::move(deleting), std::move(stop));
+    return LinearSourceParts::runBatches(
+        fields_, std::move(found), &LinearSourceParts::archiveMutation,
+        LinearSourceParts::Variables(), std::move(deleting), std::move(stop));
 }
 
 QCoro::Task<BatchResult> LinearSource::markLinearInboxRead(MarkingCallback marking,
                                                            std::stop_token stop) {
-    return markRead(fields_, std::move(marking), std::move(stop));
+    return LinearSourceParts::markRead(fields_, std::move(marking), std::move(stop));
 }
 
-QCoro::Task<BatchResult> LinearSource::markRead(FieldsRef fields, MarkingCallback marking,
-                                                std::stop_token stop) {
+QCoro::Task<BatchResult> LinearSourceParts::markRead(FieldsRef fields, MarkingCallback marking,
+                                                     std::stop_token stop) {
     auto listing = co_await inboxNotifications(fields, stop);
     if (const auto* failure = std::get_if<SourceFailure>(&listing))
         co_return BatchResult::failed(*failure, QList<QString>(), std::nullopt);
@@ -685,13 +691,14 @@ QCoro::Task<BatchResult> LinearSource::markRead(FieldsRef fields, MarkingCallbac
     // One read date for every batch, taken once the caller has shown what is marked.
     Variables base;
     base.insert(u"readAt"_s, GraphQLVariable::string(formatIsoDateWithFraction(fields->now())));
-    co_return co_await runBatches(fields, std::move(chosen), &LinearSource::readMutation,
+    co_return co_await runBatches(fields, std::move(chosen), &LinearSourceParts::readMutation,
                                   std::move(base), DeletingCallback(), stop);
 }
 
-QCoro::Task<BatchResult> LinearSource::runBatches(FieldsRef fields, LinearFound found,
-                                                  MutationText mutation, Variables base,
-                                                  DeletingCallback progress, std::stop_token stop) {
+QCoro::Task<BatchResult> LinearSourceParts::runBatches(FieldsRef fields, LinearFound found,
+                                                       MutationText mutation, Variables base,
+                                                       DeletingCallback progress,
+                                                       std::stop_token stop) {
     const QList<LinearNotification>& chosen = found.notifications;
     const qsizetype total = chosen.size();
 
@@ -723,7 +730,7 @@ QCoro::Task<BatchResult> LinearSource::runBatches(FieldsRef fields, LinearFound 
         }
 
         AnswerCheck<MutationAnswer> check;
-        check.decode = &LinearSource::decodeMutationAnswer;
+        check.decode = &LinearSourceParts::decodeMutationAnswer;
         check.passes = [count](const MutationAnswer& answer) {
             return allSucceeded(answer, count);
         };

@@ -39,7 +39,7 @@ QJsonObject variablesOf(const HTTPRequest& request) {
 }
 
 TEST(GitHubLookupQuery, AsksEachUrlAsAResource) {
-    const auto query = GitHubSource::lookupQuery(
+    const auto query = GitHubSourceParts::lookupQuery(
         {Url(u"https://github.com/o/r/pull/1"_s), Url(u"https://github.com/o/r/issues/2"_s)});
     EXPECT_EQ(query.text, u"query($u0: URI!, $u1: URI!) { l0: resource(url: $u0) { ...item "
                           "...issue } l1: resource(url: $u1) { ...item ...issue } }\n"_s +
@@ -50,7 +50,7 @@ TEST(GitHubLookupQuery, AsksEachUrlAsAResource) {
 }
 
 TEST(GitHubDetailsQuery, AsksOnlyForTheCheckCounts) {
-    const auto query = GitHubSource::detailsQuery(
+    const auto query = GitHubSourceParts::detailsQuery(
         {Url(u"https://github.com/o/r/pull/1"_s), Url(u"https://github.com/o/r/pull/2"_s)});
     EXPECT_EQ(query.text, u"query($u0: URI!, $u1: URI!) { c0: resource(url: $u0) { ... on "
                           "PullRequest { url "_s +
@@ -153,9 +153,9 @@ TEST(GitHubPullRequestDetails, AskOnceForEachPullRequestThatShowsACiStatus) {
     withChecks.checks = Checks{1, 1};
     items << issue << pullRequest(rig.github.pullUrl(6), std::nullopt) << withChecks;
 
-    const auto details = run(rig.source().pullRequestDetails(items));
+    const auto details = run(rig.parts().pullRequestDetails(items));
 
-    EXPECT_EQ(details, GitHubSource::PullRequestDetails());
+    EXPECT_EQ(details, GitHubSourceParts::PullRequestDetails());
     ASSERT_EQ(rig.transport->requestCount(), 2);
     // Sorted by their text: …/pull/1, …/pull/12, …/pull/3, …/pull/5, …/pull/7, …/pull/9.
     const QStringList expected{u"1"_s, u"12"_s, u"3"_s, u"5"_s, u"7"_s, u"9"_s};
@@ -184,7 +184,7 @@ TEST(GitHubPullRequestDetails, RecordFailuresPerUrl) {
         return rig.github.answer(request);
     });
 
-    const auto details = run(rig.source().pullRequestDetails(items));
+    const auto details = run(rig.parts().pullRequestDetails(items));
 
     EXPECT_EQ(requests, 3);
     EXPECT_EQ(details.rollups.keys(),
@@ -206,7 +206,7 @@ TEST(GitHubPullRequestDetails, AnOfflineChunkFailsEveryUrlWithoutARollup) {
     rig.transport->answer(500);
     rig.transport->fail(TransportError(TransportError::Kind::other, u"down"_s));
 
-    const auto details = run(rig.source().pullRequestDetails(items));
+    const auto details = run(rig.parts().pullRequestDetails(items));
 
     // The first chunk's "other" is replaced too, and the third chunk is never asked.
     EXPECT_EQ(rig.transport->requestCount(), 2);
@@ -237,7 +237,7 @@ TEST(GitHubPullRequestDetails, ReadErrorsBesideTheData) {
         rig.transport->answer(200, R"({"data":{"c0":)" + rollup + R"(,"c1":)" + rollup +
                                        R"(,"c2":null},"errors":)" + scenario.errors + "}");
 
-        const auto details = run(rig.source().pullRequestDetails(items));
+        const auto details = run(rig.parts().pullRequestDetails(items));
 
         QMap<Url, SourceFailure> expected;
         for (const int position : scenario.failed)
@@ -261,7 +261,7 @@ TEST(GitHubApplyChecks, SetsTheStatusAndCountsOfItemsWithARollup) {
                       pullRequest(u"https://github.com/o/r/pull/4"_s)};
     items[2].checks = Checks{1, 2};
 
-    const QList<Item> applied = GitHubSource::applyChecks(
+    const QList<Item> applied = GitHubSourceParts::applyChecks(
         {{items.at(0).url, counted}, {items.at(1).url, bare}, {items.at(2).url, unknown}}, items);
 
     ASSERT_EQ(applied.size(), 4);

@@ -69,7 +69,7 @@ TEST(GitHubSearchQuery, FirstPassOfPullRequestsAndIssues) {
     rig.github.setSearch(assignedIssues, issues(rig.github, 1, 50), 80);
 
     const auto results =
-        run(rig.source().searchResults({Pellan::pullRequests(), Pellan::issues()}, {}));
+        run(rig.parts().searchResults({Pellan::pullRequests(), Pellan::issues()}, {}));
 
     ASSERT_EQ(rig.documents().size(), 1); // every search had what it wanted
     const QString expected =
@@ -106,19 +106,19 @@ TEST(GitHubSearchQuery, FirstPassOfPullRequestsAndIssues) {
 }
 
 TEST(GitHubSearchQuery, LaterPassesContinueAfterTheCursor) {
-    GitHubSource::PagedSearch search;
+    GitHubSourceParts::PagedSearch search;
     search.key = u"0_1"_s;
     search.query = reviewRequested;
     search.wanted = 150;
     search.nodes = QList<std::optional<Node>>(100, std::nullopt);
     search.after = u"Y3Vyc29y"_s;
-    GitHubSource::PagedSearch other;
+    GitHubSourceParts::PagedSearch other;
     other.key = u"1"_s;
     other.query = assignedIssues;
     other.wanted = 1000;
     other.nodes = QList<std::optional<Node>>(30, Node());
 
-    const auto query = GitHubSource::searchQuery({search, other});
+    const auto query = GitHubSourceParts::searchQuery({search, other});
 
     EXPECT_EQ(query.text, u"query($q0_1: String!, $a0_1: String!, $q1: String!) { "_s +
                               searchField(u"0_1"_s, 50, true) + u' ' + searchField(u"1"_s, 100) +
@@ -129,26 +129,26 @@ TEST(GitHubSearchQuery, LaterPassesContinueAfterTheCursor) {
 }
 
 TEST(GitHubSearchText, TrimsTheQueryAndNamesTheKind) {
-    EXPECT_EQ(GitHubSource::searchText(PellanKind::pullRequests, u"  is:open label:x \n"_s),
+    EXPECT_EQ(GitHubSourceParts::searchText(PellanKind::pullRequests, u"  is:open label:x \n"_s),
               u"is:pr is:open label:x sort:updated-desc"_s);
-    EXPECT_EQ(GitHubSource::searchText(PellanKind::issues, u"\tis:open\r\n"_s),
+    EXPECT_EQ(GitHubSourceParts::searchText(PellanKind::issues, u"\tis:open\r\n"_s),
               u"is:issue is:open sort:updated-desc"_s);
 }
 
 TEST(GitHubSearchText, WantsFiftyAPageUpToAThousand) {
-    EXPECT_EQ(GitHubSource::wantedCount(1), 50);
-    EXPECT_EQ(GitHubSource::wantedCount(3), 150);
-    EXPECT_EQ(GitHubSource::wantedCount(20), 1000);
-    EXPECT_EQ(GitHubSource::wantedCount(25), 1000);
-    EXPECT_EQ(GitHubSource::wantedCount(std::numeric_limits<qint64>::max()), 1000);
-    EXPECT_EQ(GitHubSource::wantedCount(0), 50);
+    EXPECT_EQ(GitHubSourceParts::wantedCount(1), 50);
+    EXPECT_EQ(GitHubSourceParts::wantedCount(3), 150);
+    EXPECT_EQ(GitHubSourceParts::wantedCount(20), 1000);
+    EXPECT_EQ(GitHubSourceParts::wantedCount(25), 1000);
+    EXPECT_EQ(GitHubSourceParts::wantedCount(std::numeric_limits<qint64>::max()), 1000);
+    EXPECT_EQ(GitHubSourceParts::wantedCount(0), 50);
 }
 
 TEST(GitHubSearches, ThreePagesTakeTwoPassesAndMarkWhatIsBeyondTheFirst) {
     SourceRig rig;
     rig.github.setSearch(assignedIssues, issues(rig.github, 1, 400));
 
-    const auto results = run(rig.source().searchResults({Pellan::issues()}, {{u"issues"_s, 3}}));
+    const auto results = run(rig.parts().searchResults({Pellan::issues()}, {{u"issues"_s, 3}}));
 
     ASSERT_EQ(rig.documents().size(), 2);
     EXPECT_TRUE(rig.documents().at(0).contains(searchField(u"0"_s, 100)));
@@ -166,7 +166,7 @@ TEST(GitHubSearches, StopAtAThousand) {
     SourceRig rig;
     rig.github.setSearch(assignedIssues, issues(rig.github, 1, 1200));
 
-    const auto results = run(rig.source().searchResults({Pellan::issues()}, {{u"issues"_s, 25}}));
+    const auto results = run(rig.parts().searchResults({Pellan::issues()}, {{u"issues"_s, 25}}));
 
     ASSERT_EQ(rig.documents().size(), 10);
     for (const QString& document : rig.documents())
@@ -178,7 +178,7 @@ TEST(GitHubSearches, StopAtAThousand) {
     // Fewer matches than wanted: everything, and nothing more to load.
     SourceRig few;
     few.github.setSearch(assignedIssues, issues(few.github, 1, 40));
-    const auto all = run(few.source().searchResults({Pellan::issues()}, {}));
+    const auto all = run(few.parts().searchResults({Pellan::issues()}, {}));
     EXPECT_EQ(itemsOf(all, u"issues"_s).items.size(), 40);
     EXPECT_EQ(itemsOf(all, u"issues"_s).cutOff, std::nullopt);
 }
@@ -210,7 +210,7 @@ TEST(GitHubSearches, AskAgainOnlyForWhatIsStillWanted) {
         200,
         searchAnswer({{u"f0"_s, searchValue(issues(rig.github, 31, 20), true, u"c50"_s, 90)}}));
 
-    const auto results = run(rig.source().searchResults({Pellan::issues()}, {}));
+    const auto results = run(rig.parts().searchResults({Pellan::issues()}, {}));
 
     ASSERT_EQ(rig.transport->requestCount(), 2);
     const QJsonObject second =
@@ -225,7 +225,7 @@ TEST(GitHubSearches, ASearchThatBringsNothingIsDone) {
     SourceRig rig;
     rig.transport->answer(200, searchAnswer({{u"f0"_s, searchValue({}, true, u"c0"_s, 12)}}));
 
-    const auto results = run(rig.source().searchResults({Pellan::issues()}, {}));
+    const auto results = run(rig.parts().searchResults({Pellan::issues()}, {}));
 
     EXPECT_EQ(rig.transport->requestCount(), 1);
     // GitHub counts more than it gave: more can be loaded.
@@ -244,7 +244,7 @@ TEST(GitHubSearches, ATeamReviewRequestIsMarkedAndListedOnce) {
     rig.github.setSearch(authored, {byTeam, mine});
     rig.github.setSearch(reviewRequested, {byTeam, personal});
 
-    const auto results = run(rig.source().searchResults({Pellan::pullRequests()}, {}));
+    const auto results = run(rig.parts().searchResults({Pellan::pullRequests()}, {}));
 
     const auto& pulls = itemsOf(results, u"pull-requests"_s);
     ASSERT_EQ(pulls.items.size(), 3);
@@ -270,7 +270,7 @@ TEST(GitHubSearches, AFailedPassFailsOnlyThePellansSearchedInIt) {
     });
 
     const auto results = run(
-        rig.source().searchResults({Pellan::pullRequests(), Pellan::issues()}, {{u"issues"_s, 3}}));
+        rig.parts().searchResults({Pellan::pullRequests(), Pellan::issues()}, {{u"issues"_s, 3}}));
 
     EXPECT_EQ(searches, 2);
     EXPECT_EQ(itemsOf(results, u"pull-requests"_s).items.size(), 50);
@@ -286,7 +286,7 @@ TEST(GitHubSearches, AMissingAliasFailsItsPellanOnly) {
                            {u"f1"_s, searchValue(issues(rig.github, 1, 2), false, u"x"_s, 2)}}));
 
     const auto results =
-        run(rig.source().searchResults({Pellan::pullRequests(), Pellan::issues()}, {}));
+        run(rig.parts().searchResults({Pellan::pullRequests(), Pellan::issues()}, {}));
 
     EXPECT_EQ(results.value(u"pull-requests"_s), SourceResult::failed(SourceFailure::other));
     EXPECT_EQ(itemsOf(results, u"issues"_s).items.size(), 2);
@@ -299,16 +299,16 @@ TEST(GitHubSearches, APellanWithoutQueriesAnswersAnEmptyList) {
     empty.queries.clear();
 
     SourceRig alone;
-    EXPECT_EQ(run(alone.source().searchResults({empty}, {})),
+    EXPECT_EQ(run(alone.parts().searchResults({empty}, {})),
               (QMap<QString, SourceResult>{{u"custom"_s, SourceResult::items({})}}));
     EXPECT_EQ(alone.transport->requestCount(), 0);
-    EXPECT_TRUE(run(alone.source().searchResults({}, {})).isEmpty());
+    EXPECT_TRUE(run(alone.parts().searchResults({}, {})).isEmpty());
     EXPECT_EQ(alone.transport->requestCount(), 0);
 
     // Beside another Pellan: the keys still count it.
     SourceRig rig;
     rig.github.setSearch(assignedIssues, issues(rig.github, 1, 3));
-    const auto results = run(rig.source().searchResults({empty, Pellan::issues()}, {}));
+    const auto results = run(rig.parts().searchResults({empty, Pellan::issues()}, {}));
     EXPECT_EQ(results.value(u"custom"_s), SourceResult::items({}));
     EXPECT_EQ(itemsOf(results, u"issues"_s).items.size(), 3);
     EXPECT_TRUE(rig.documents().at(0).startsWith(u"query($q1: String!) { f1: search"_s));
@@ -316,7 +316,7 @@ TEST(GitHubSearches, APellanWithoutQueriesAnswersAnEmptyList) {
     // Without a token every Pellan with a query fails; the other still answers.
     SourceRig signedOut;
     signedOut.tokens = std::make_shared<MemoryTokenStore>(std::nullopt);
-    const auto failed = run(signedOut.source().searchResults({empty, Pellan::issues()}, {}));
+    const auto failed = run(signedOut.parts().searchResults({empty, Pellan::issues()}, {}));
     EXPECT_EQ(failed.value(u"custom"_s), SourceResult::items({}));
     EXPECT_EQ(failed.value(u"issues"_s), SourceResult::failed(SourceFailure::needsSignIn));
 }
@@ -337,18 +337,18 @@ TEST(GitHubMergeSearchItems, KeepsTheFirstOfEachUrlAndSortsStably) {
     Item sameTimeFirst = itemAt(2, "2024-05-01T10:00:00Z");
     Item sameTimeSecond = itemAt(3, "2024-05-01T10:00:00Z");
     Item duplicate = itemAt(1, "2024-05-01T11:00:00Z"); // the second sighting of #1
-    const auto merged = GitHubSource::mergeSearchItems(
+    const auto merged = GitHubSourceParts::mergeSearchItems(
         queries, {{older, sameTimeFirst}, {duplicate, sameTimeSecond}}, 50);
     EXPECT_EQ(merged.items, (QList<Item>{sameTimeFirst, sameTimeSecond, older}));
     EXPECT_FALSE(merged.cut);
 
-    const auto cut = GitHubSource::mergeSearchItems(queries, {{older}, {sameTimeFirst}}, 1);
+    const auto cut = GitHubSourceParts::mergeSearchItems(queries, {{older}, {sameTimeFirst}}, 1);
     EXPECT_EQ(cut.items, QList<Item>{sameTimeFirst});
     EXPECT_TRUE(cut.cut);
 
     // One list: GitHub's order, neither deduplicated nor cut.
     const auto single =
-        GitHubSource::mergeSearchItems({{u"a"_s, false}}, {{older, older, sameTimeFirst}}, 1);
+        GitHubSourceParts::mergeSearchItems({{u"a"_s, false}}, {{older, older, sameTimeFirst}}, 1);
     EXPECT_EQ(single.items, (QList<Item>{older, older, sameTimeFirst}));
     EXPECT_FALSE(single.cut);
 }
@@ -356,7 +356,7 @@ TEST(GitHubMergeSearchItems, KeepsTheFirstOfEachUrlAndSortsStably) {
 TEST(GitHubMarkBeyondFirstPage, FollowsEachSearchsFirstFiftyNodes) {
     // One search whose order GitHub chose: the first page is its first 50 nodes, whatever
     // their dates.
-    GitHubSource::PagedSearch search;
+    GitHubSourceParts::PagedSearch search;
     QList<Item> items;
     for (int i = 0; i < 60; ++i) {
         Node node;
@@ -370,7 +370,7 @@ TEST(GitHubMarkBeyondFirstPage, FollowsEachSearchsFirstFiftyNodes) {
         items.append(*node.item());
     }
     const QList<Item> marked =
-        GitHubSource::markBeyondFirstPage(items, {{u"q"_s, false}}, {search});
+        GitHubSourceParts::markBeyondFirstPage(items, {{u"q"_s, false}}, {search});
     for (int i = 0; i < 60; ++i)
         EXPECT_EQ(marked.at(i).beyondFirstPage, i >= 50 ? std::optional(true) : std::nullopt) << i;
 }

@@ -13,7 +13,7 @@ using namespace pellans::test;
 
 namespace {
 
-using Result = GitHubSource::GraphQLResult<Node>;
+using Result = GitHubSourceParts::GraphQLResult<Node>;
 
 std::optional<SourceFailure> failureOf(const Result& result) {
     if (const auto* failure = std::get_if<SourceFailure>(&result))
@@ -24,11 +24,11 @@ std::optional<SourceFailure> failureOf(const Result& result) {
 TEST(GitHubSendGraphQL, PostsTheQueryWithItsVariablesAndTheToken) {
     SourceRig rig;
     rig.transport->answerJson(200, R"({"data":{"l0":{"number":5}}})");
-    GitHubSource::Variables variables{{u"u0"_s, GraphQLVariable::string(u"https://x/1"_s)},
-                                      {u"d1"_s, GraphQLVariable::integer(5)}};
+    GitHubSourceParts::Variables variables{{u"u0"_s, GraphQLVariable::string(u"https://x/1"_s)},
+                                           {u"d1"_s, GraphQLVariable::integer(5)}};
 
     const Result result =
-        run(rig.source().sendGraphQL<Node>(u"query { l0 }"_s, std::move(variables)));
+        run(rig.parts().sendGraphQL<Node>(u"query { l0 }"_s, std::move(variables)));
 
     ASSERT_TRUE(std::holds_alternative<GraphQLBody<Node>>(result));
     EXPECT_EQ(std::get<GraphQLBody<Node>>(result).value(u"l0"_s)->number, 5);
@@ -46,9 +46,9 @@ TEST(GitHubSendGraphQL, PostsTheQueryWithItsVariablesAndTheToken) {
 TEST(GitHubSendGraphQL, SendsTextVariablesAsStrings) {
     SourceRig rig;
     rig.transport->answerJson(200, R"({"data":{}})");
-    GitHubSource::TextVariables variables{{u"q0"_s, u"50"_s}};
+    GitHubSourceParts::TextVariables variables{{u"q0"_s, u"50"_s}};
 
-    run(rig.source().sendGraphQL<Search>(u"q"_s, std::move(variables)));
+    run(rig.parts().sendGraphQL<Search>(u"q"_s, std::move(variables)));
 
     EXPECT_EQ(QJsonDocument::fromJson(rig.transport->requests().at(0).body)[u"variables"_s],
               QJsonObject({{u"q0"_s, u"50"_s}}));
@@ -64,7 +64,7 @@ TEST(GitHubSendGraphQL, NeedsSignInWithoutAUsableTokenAndSendsNothing) {
         SourceRig rig;
         rig.tokens = tokens;
         const Result result =
-            run(rig.source().sendGraphQL<Node>(u"q"_s, GitHubSource::Variables()));
+            run(rig.parts().sendGraphQL<Node>(u"q"_s, GitHubSourceParts::Variables()));
         EXPECT_EQ(failureOf(result), SourceFailure::needsSignIn);
         EXPECT_EQ(rig.transport->requestCount(), 0);
     }
@@ -82,7 +82,8 @@ class GitHubGraphQLExchange : public testing::TestWithParam<ExchangeCase> {};
 TEST_P(GitHubGraphQLExchange, IsSortedIntoOneAnswer) {
     SourceRig rig;
     GetParam().answer(*rig.transport);
-    const Result result = run(rig.source().sendGraphQL<Node>(u"q"_s, GitHubSource::Variables()));
+    const Result result =
+        run(rig.parts().sendGraphQL<Node>(u"q"_s, GitHubSourceParts::Variables()));
     EXPECT_EQ(failureOf(result), GetParam().expected);
     EXPECT_EQ(rig.transport->requestCount(), GetParam().requests);
 }
@@ -165,7 +166,8 @@ TEST(GitHubSendGraphQL, AnswersTheErrorsBesideTheData) {
     SourceRig rig;
     rig.transport->answerJson(
         200, R"({"data":{"l0":null},"errors":[{"type":"NOT_FOUND","path":["l0"]}]})");
-    const Result result = run(rig.source().sendGraphQL<Node>(u"q"_s, GitHubSource::Variables()));
+    const Result result =
+        run(rig.parts().sendGraphQL<Node>(u"q"_s, GitHubSourceParts::Variables()));
     const auto& body = std::get<GraphQLBody<Node>>(result);
     EXPECT_TRUE(body.data->contains(u"l0"_s));
     EXPECT_EQ(body.value(u"l0"_s), nullptr);
@@ -176,8 +178,8 @@ TEST(GitHubSendGraphQL, AStoppedRequestIsOffline) {
     SourceRig rig;
     std::stop_source stop;
     stop.request_stop();
-    const Result result =
-        run(rig.source().sendGraphQL<Node>(u"q"_s, GitHubSource::Variables(), stop.get_token()));
+    const Result result = run(
+        rig.parts().sendGraphQL<Node>(u"q"_s, GitHubSourceParts::Variables(), stop.get_token()));
     EXPECT_EQ(failureOf(result), SourceFailure::offline);
     EXPECT_EQ(rig.transport->requestCount(), 0);
 }

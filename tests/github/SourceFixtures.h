@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/github/GitHubSource.h"
+#include "core/github/GitHubSourceParts.h"
 #include "core/persistence/MemoryTokenStore.h"
 #include "tests/github/FakeGitHub.h"
 #include "tests/github/GitHubFixtures.h"
@@ -50,6 +51,9 @@ struct SourceRig {
             [date = allDoneThrough] { return ready(date); }, clock.function(),
             const_cast<FakeSleeper&>(sleeper).throwing());
     }
+
+    // The source's parts, driven one by one.
+    GitHubSourceParts parts() const { return GitHubSourceParts(source()); }
 
     // The GraphQL documents sent, in order.
     QList<QString> documents() const {

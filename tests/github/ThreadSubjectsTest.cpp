@@ -45,12 +45,12 @@ NotificationThread titledDiscussion(const QString& title) {
 
 using Found = QList<std::optional<Item>>;
 
-const Found* foundOf(const GitHubSource::SubjectsResult& result) {
+const Found* foundOf(const GitHubSourceParts::SubjectsResult& result) {
     return std::get_if<Found>(&result);
 }
 
 TEST(GitHubSubjectQuery, AsksAResourceOrARepositorysDiscussion) {
-    const auto query = GitHubSource::subjectQuery(
+    const auto query = GitHubSourceParts::subjectQuery(
         {makeThread(u"1"_s, ItemKind::issue, 2, u"https://github.com/o/r/issues/2"_s),
          makeThread(u"2"_s, ItemKind::discussion, 3, u"https://github.com/o/r/discussions/3"_s)});
 
@@ -68,12 +68,12 @@ TEST(GitHubSubjectQuery, AsksAResourceOrARepositorysDiscussion) {
 }
 
 TEST(GitHubSubjectQuery, CarriesOnlyTheFragmentsItUses) {
-    const auto issues = GitHubSource::subjectQuery(
+    const auto issues = GitHubSourceParts::subjectQuery(
         {makeThread(u"1"_s, ItemKind::issue, 2, u"https://github.com/o/r/issues/2"_s)});
     EXPECT_TRUE(issues.text.endsWith(u" }\n"_s + expectedItemFragments()));
     EXPECT_FALSE(issues.text.contains(u"fragment discussion"_s));
 
-    const auto discussions = GitHubSource::subjectQuery({titledDiscussion(u"Say \"hi\""_s)});
+    const auto discussions = GitHubSourceParts::subjectQuery({titledDiscussion(u"Say \"hi\""_s)});
     EXPECT_EQ(discussions.text,
               u"query($t0: String!) { l0: search(query: $t0, type: DISCUSSION, first: 5) { nodes "
               "{ ...discussion } } }\n"_s +
@@ -93,7 +93,7 @@ TEST(GitHubSubjectQuery, SplitsTheRepositoryIntoOwnerAndName) {
         {"o", "o", ""},    {"o/", "o", ""},    {"", "", ""},
     };
     for (const auto& scenario : cases) {
-        const auto query = GitHubSource::subjectQuery(
+        const auto query = GitHubSourceParts::subjectQuery(
             {makeThread(u"1"_s, ItemKind::discussion, 1, u"https://github.com/o/r/discussions/1"_s,
                         u"T"_s, QString::fromLatin1(scenario.repository))});
         EXPECT_EQ(query.variables.value(u"o0"_s),
@@ -119,7 +119,7 @@ TEST(GitHubThreadSubjects, AskAHundredThreadsARequestAndNeverForOthers) {
     }
     rig.github.add(pullRequestNode(rig.github.pullUrl(120), 120, "2024-05-01T09:00:00Z"));
 
-    const auto result = run(rig.source().threadSubjects(threads));
+    const auto result = run(rig.parts().threadSubjects(threads));
 
     ASSERT_EQ(rig.transport->requestCount(), 2);
     EXPECT_EQ(rig.github.graphQLBodies.at(0)[u"variables"_s].toObject().size(), 100);
@@ -148,7 +148,7 @@ TEST(GitHubThreadSubjects, FindADiscussionByItsExactTitle) {
     NotificationThread unmatched = titledDiscussion(u"Nothing"_s);
     unmatched.id = u"e"_s;
 
-    const auto result = run(rig.source().threadSubjects({titledDiscussion(title), unmatched}));
+    const auto result = run(rig.parts().threadSubjects({titledDiscussion(title), unmatched}));
 
     const Found* found = foundOf(result);
     ASSERT_NE(found, nullptr);
@@ -174,7 +174,7 @@ TEST(GitHubThreadSubjects, TakeOnlyTheKindOfSubjectTheThreadIsAbout) {
                              {u"l2"_s, QJsonObject{{u"discussion"_s, QJsonValue::Null}}}}}})
             .toJson());
 
-    const auto result = run(rig.source().threadSubjects(
+    const auto result = run(rig.parts().threadSubjects(
         {pullThread(rig.github, 1),
          makeThread(u"3"_s, ItemKind::discussion, 3, u"https://github.com/o/r/discussions/3"_s),
          makeThread(u"4"_s, ItemKind::discussion, 4, u"https://github.com/o/r/discussions/4"_s)}));
@@ -200,8 +200,8 @@ TEST(GitHubThreadSubjects, FailWholeWhenAChunkFails) {
         return rig.github.answer(request);
     });
 
-    EXPECT_EQ(run(rig.source().threadSubjects(threads)),
-              GitHubSource::SubjectsResult(SourceFailure::other));
+    EXPECT_EQ(run(rig.parts().threadSubjects(threads)),
+              GitHubSourceParts::SubjectsResult(SourceFailure::other));
 }
 
 TEST(GitHubThreadSubjects, NothingToLookUpReadsNoToken) {
@@ -209,14 +209,14 @@ TEST(GitHubThreadSubjects, NothingToLookUpReadsNoToken) {
     rig.tokens = std::make_shared<BrokenTokenStore>();
     const NotificationThread release =
         makeThread(u"r"_s, ItemKind::other, std::nullopt, u"https://github.com/o/r/releases"_s);
-    EXPECT_EQ(run(rig.source().threadSubjects({release})),
-              GitHubSource::SubjectsResult(Found{std::nullopt}));
-    EXPECT_EQ(run(rig.source().threadSubjects({})), GitHubSource::SubjectsResult(Found()));
+    EXPECT_EQ(run(rig.parts().threadSubjects({release})),
+              GitHubSourceParts::SubjectsResult(Found{std::nullopt}));
+    EXPECT_EQ(run(rig.parts().threadSubjects({})), GitHubSourceParts::SubjectsResult(Found()));
     EXPECT_EQ(rig.transport->requestCount(), 0);
 
     // With something to look up, the missing token shows.
-    EXPECT_EQ(run(rig.source().threadSubjects({pullThread(rig.github, 1)})),
-              GitHubSource::SubjectsResult(SourceFailure::needsSignIn));
+    EXPECT_EQ(run(rig.parts().threadSubjects({pullThread(rig.github, 1)})),
+              GitHubSourceParts::SubjectsResult(SourceFailure::needsSignIn));
 }
 
 TEST(GitHubThreadItem, IsTheThreadWhenNoSubjectWasFound) {
@@ -235,7 +235,7 @@ TEST(GitHubThreadItem, IsTheThreadWhenNoSubjectWasFound) {
     expected.unread = true;
     expected.subjectType = u"PullRequest"_s;
     expected.repositoryOwner = thread.repositoryOwner;
-    EXPECT_EQ(GitHubSource::threadItem(thread, std::nullopt), expected);
+    EXPECT_EQ(GitHubSourceParts::threadItem(thread, std::nullopt), expected);
 }
 
 TEST(GitHubThreadItem, KeepsTheSubjectsStateWithTheThreadsDate) {
@@ -247,7 +247,7 @@ TEST(GitHubThreadItem, KeepsTheSubjectsStateWithTheThreadsDate) {
                       .item();
     found.state = ItemState::draft;
 
-    const Item item = GitHubSource::threadItem(thread, found);
+    const Item item = GitHubSourceParts::threadItem(thread, found);
 
     EXPECT_EQ(item.state, ItemState::draft);
     EXPECT_EQ(item.ciStatus, CiStatus::failing);

@@ -1,4 +1,5 @@
 #include "core/linear/LinearSource.h"
+#include "core/linear/LinearSourceParts.h"
 
 #include "tests/linear/LinearTestSupport.h"
 #include "tests/testsupport/Async.h"
@@ -105,40 +106,40 @@ QList<QString> aliasesOf(const HTTPRequest& request) {
 // ---- Texts ----
 
 TEST(LinearBulkTexts, QueriesAndMutations) {
-    EXPECT_EQ(LinearSource::everyNotificationQuery(false),
+    EXPECT_EQ(LinearSourceParts::everyNotificationQuery(false),
               u"query {\n  notifications(first: 100, includeArchived: false) {\n    nodes { id "
               "readAt snoozedUntilAt ... on IssueNotification { issue { id state { type } } } }\n  "
               "  pageInfo { hasNextPage endCursor }\n  }\n}"_s);
-    EXPECT_EQ(LinearSource::everyNotificationQuery(true),
+    EXPECT_EQ(LinearSourceParts::everyNotificationQuery(true),
               u"query($after: String!) {\n  notifications(first: 100, after: $after, "
               "includeArchived: false) {\n    nodes { id readAt snoozedUntilAt ... on "
               "IssueNotification { issue { id state { type } } } }\n    pageInfo { hasNextPage "
               "endCursor }\n  }\n}"_s);
-    EXPECT_EQ(LinearSource::archiveMutation(2),
+    EXPECT_EQ(LinearSourceParts::archiveMutation(2),
               u"mutation($i0: String!, $i1: String!) {\n  i0: notificationArchive(id: $i0) { "
               "success }\n  i1: notificationArchive(id: $i1) { success }\n}"_s);
-    EXPECT_EQ(LinearSource::readMutation(2),
+    EXPECT_EQ(LinearSourceParts::readMutation(2),
               u"mutation($readAt: DateTime!, $i0: String!, $i1: String!) {\n  i0: "
               "notificationUpdate(id: $i0, input: { readAt: $readAt }) { success }\n  i1: "
               "notificationUpdate(id: $i1, input: { readAt: $readAt }) { success }\n}"_s);
 }
 
 TEST(LinearBulkTexts, EveryAliasMustAnswerSuccess) {
-    using Answer = LinearSource::MutationAnswer;
-    using Entity = LinearSource::EntityAnswer;
+    using Answer = LinearSourceParts::MutationAnswer;
+    using Entity = LinearSourceParts::EntityAnswer;
     const Answer all{{u"i0"_s, Entity{true}}, {u"i1"_s, Entity{true}}, {u"i2"_s, Entity{true}}};
-    EXPECT_TRUE(LinearSource::allSucceeded(all, 3));
-    EXPECT_TRUE(LinearSource::allSucceeded({}, 0));
-    EXPECT_FALSE(LinearSource::allSucceeded(all, 4));
+    EXPECT_TRUE(LinearSourceParts::allSucceeded(all, 3));
+    EXPECT_TRUE(LinearSourceParts::allSucceeded({}, 0));
+    EXPECT_FALSE(LinearSourceParts::allSucceeded(all, 4));
     Answer missing = all;
     missing.remove(u"i2"_s);
-    EXPECT_FALSE(LinearSource::allSucceeded(missing, 3));
+    EXPECT_FALSE(LinearSourceParts::allSucceeded(missing, 3));
     Answer null = all;
     null[u"i2"_s] = std::nullopt;
-    EXPECT_FALSE(LinearSource::allSucceeded(null, 3));
+    EXPECT_FALSE(LinearSourceParts::allSucceeded(null, 3));
     Answer refused = all;
     refused[u"i1"_s] = Entity{false};
-    EXPECT_FALSE(LinearSource::allSucceeded(refused, 3));
+    EXPECT_FALSE(LinearSourceParts::allSucceeded(refused, 3));
 }
 
 // ---- Listing and choosing ----
@@ -156,7 +157,7 @@ TEST(LinearBulkListing, ReadsEveryPageByCursor) {
     EXPECT_EQ(requestVariables(f.transport->requests()[1]), (QJsonObject{{u"after"_s, u"100"_s}}));
     EXPECT_EQ(requestVariables(f.transport->requests()[2]), (QJsonObject{{u"after"_s, u"200"_s}}));
     EXPECT_EQ(requestBody(f.transport->requests()[2]).value("query"_L1).toString(),
-              LinearSource::everyNotificationQuery(true));
+              LinearSourceParts::everyNotificationQuery(true));
 }
 
 TEST(LinearBulkListing, StopsAtAnyCursorSeenBefore) {
@@ -321,13 +322,13 @@ TEST(LinearDeleting, SendsBatchesOfFiftyWithAliasesFromZero) {
     ASSERT_EQ(batches.size(), 3);
     for (const HTTPRequest& batch : batches)
         EXPECT_EQ(batch.header("Authorization"), "lin_api_key");
-    EXPECT_EQ(aliasesOf(batches[0]), LinearSource::aliases(50));
-    EXPECT_EQ(aliasesOf(batches[1]), LinearSource::aliases(50));
-    EXPECT_EQ(aliasesOf(batches[2]), LinearSource::aliases(20));
+    EXPECT_EQ(aliasesOf(batches[0]), LinearSourceParts::aliases(50));
+    EXPECT_EQ(aliasesOf(batches[1]), LinearSourceParts::aliases(50));
+    EXPECT_EQ(aliasesOf(batches[2]), LinearSourceParts::aliases(20));
     EXPECT_EQ(requestVariables(batches[1]).value("i0"_L1).toString(), u"n50"_s);
     EXPECT_EQ(requestVariables(batches[2]).value("i19"_L1).toString(), u"n119"_s);
     EXPECT_EQ(requestBody(batches[2]).value("query"_L1).toString(),
-              LinearSource::archiveMutation(20));
+              LinearSourceParts::archiveMutation(20));
 }
 
 TEST(LinearDeleting, AFailedBatchEndsTheRunWithWhatWasDone) {
@@ -443,7 +444,8 @@ TEST(LinearMarkingRead, ShowsWhatItMarksThenSendsOneReadDate) {
         EXPECT_EQ(requestVariables(batch).value("readAt"_L1).toString(),
                   u"2024-05-01T12:00:30.250Z"_s);
     }
-    EXPECT_EQ(requestBody(batches[2]).value("query"_L1).toString(), LinearSource::readMutation(20));
+    EXPECT_EQ(requestBody(batches[2]).value("query"_L1).toString(),
+              LinearSourceParts::readMutation(20));
 }
 
 TEST(LinearMarkingRead, NothingUnreadStillShowsTheEmptyChoice) {
@@ -478,7 +480,7 @@ TEST(LinearMarkingRead, ASnoozedUnreadNotificationKeepsItsIssueUnread) {
     EXPECT_EQ(marking->calls[0],
               (LinearFound{{chosen("1", u"x"_s), chosen("3", u"y"_s)}, {u"y"_s}}));
     ASSERT_EQ(f.mutations().size(), 1);
-    EXPECT_EQ(aliasesOf(f.mutations()[0]), LinearSource::aliases(2));
+    EXPECT_EQ(aliasesOf(f.mutations()[0]), LinearSourceParts::aliases(2));
 }
 
 } // namespace
