@@ -128,8 +128,12 @@ void ControlSizer::setControlSize(ControlSize size) {
     style_->setControlSize(size);
     const QList<QWidget*> widgets = container_->findChildren<QWidget*>();
     for (QWidget* widget : widgets) {
-        if (widget->style() == style_)
+        // Controls keep their size hints until told that their style changed.
+        if (widget->style() == style_) {
+            QEvent changed(QEvent::StyleChange);
+            QCoreApplication::sendEvent(widget, &changed);
             widget->updateGeometry();
+        }
     }
 }
 

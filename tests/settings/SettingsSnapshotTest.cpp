@@ -1,12 +1,18 @@
 #include "tests/settings/SettingsWindowFixture.h"
 
+#include "app/settings/SettingRow.h"
+#include "app/settings/SettingsEnvironment.h"
 #include "app/settings/SettingsSidebar.h"
 #include "app/settings/SidebarRows.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QPixmap>
+#include <QPushButton>
 #include <QStyle>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +92,41 @@ TEST(SettingsSnapshots, SidebarStates) {
         test::hover(sidebar.pageRow(SettingsPage::notch));
         fixture.advance(0.04);
         save(*fixture.view, u"sidebar-github-notch-hovered-"_s + paletteName);
+    }
+}
+
+TEST(SettingsSnapshots, SettingRows) {
+    for (const auto& [paletteName, palette] :
+         {std::pair{u"light"_s, lightPalette()}, std::pair{u"dark"_s, darkPalette()}}) {
+        for (TextSize size : allTextSizes) {
+            test::TemporaryDefaults defaults;
+            TextSizeSettings textSizes(defaults.get());
+            textSizes.setSize(size);
+            SettingsEnvironment environment(&textSizes);
+            QWidget page;
+            page.setPalette(palette);
+            page.setAutoFillBackground(true);
+            ControlSizer sizer(&page, environment.controlSize());
+            auto* layout = new QVBoxLayout(&page);
+            layout->setContentsMargins(20, 20, 20, 20);
+            layout->setSpacing(16);
+            layout->addWidget(new SettingRow(u"Launch at login"_s,
+                                             u"Start Pellans when you log in."_s, new QCheckBox,
+                                             &environment));
+            auto* picker = new QComboBox;
+            picker->addItems({u"Standard"_s, u"Large"_s});
+            layout->addWidget(new SettingRow(
+                u"Check for updates"_s,
+                u"Pellans looks for a newer version once a day and tells you when one is "
+                u"ready; nothing is downloaded or installed without you."_s,
+                picker, &environment));
+            layout->addWidget(new SettingRow(u"Updates"_s, u"Last checked a minute ago."_s,
+                                             new QPushButton(u"Check Now"_s), &environment));
+            layout->addStretch(1);
+            page.resize(520, 300);
+            page.show();
+            save(page, u"setting-rows-%1-%2"_s.arg(rawValue(size), paletteName));
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "tests/settings/SettingsWindowFixture.h"
 
+#include "app/notch/AccessibilityOptions.h"
 #include "app/settings/RoleLabel.h"
 #include "app/settings/SettingsOpener.h"
 #include "app/settings/SettingsPageView.h"
@@ -8,6 +9,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QPushButton>
 #include <QScrollArea>
 
 #include <gtest/gtest.h>
@@ -68,6 +70,52 @@ TEST(SettingsView, ATextSizeChangeResizesAtOnceAndKeepsThePage) {
     EXPECT_EQ(page->headingBottomSpace(), 18);
     EXPECT_EQ(view.controlSize(), ControlSize::large);
     EXPECT_EQ(page->title()->font().pixelSize(), 26);
+}
+
+TEST(SettingsView, ControlsOfThePagesFollowTheControlSize) {
+    SettingsWindowFixture fixture(TextSize::large);
+    // An editor's button, with text small enough that the button would be lower than
+    // either control size on its own.
+    QFont tiny;
+    tiny.setPixelSize(5);
+    auto* button = new QPushButton(u"Check Now"_s, fixture.view->pageView()->sections()[0]);
+    button->setFont(tiny);
+    button->show();
+
+    EXPECT_EQ(button->sizeHint().height(), 28);
+    fixture.textSizes.setSize(TextSize::standard);
+    EXPECT_EQ(button->sizeHint().height(), 22);
+}
+
+TEST(SettingsView, APaletteSetOnTheWindowReachesItsTexts) {
+    SettingsWindowFixture fixture;
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x26, 0x26, 0x28));
+    dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xf0));
+    fixture.view->setPalette(dark);
+
+    EXPECT_EQ(fixture.view->pageView()->title()->textColor(), QColor(0xee, 0xee, 0xf0));
+    EXPECT_EQ(fixture.view->sidebar()->pageRow(SettingsPage::notch)->foreground(),
+              QColor(0xee, 0xee, 0xf0));
+}
+
+TEST(SettingsView, FollowsTheAccessibilityOptions) {
+    test::TemporaryDefaults defaults;
+    SettingsNavigation navigation(defaults.get());
+    TextSizeSettings textSizes(defaults.get());
+    AccessibilityOptions accessibility;
+    SettingsView view({&navigation, nullptr, &textSizes, &accessibility}, {});
+    RoleLabel* version = view.sidebar()->versionLabel();
+    RoleLabel* title = view.pageView()->title();
+    const qreal text = version->palette().color(QPalette::WindowText).alphaF();
+    EXPECT_NEAR(version->textColor().alphaF(), text * 0.30, 0.01);
+    EXPECT_EQ(title->font().weight(), QFont::Bold);
+
+    accessibility.setIncreasedContrast(true);
+    accessibility.setBoldText(true);
+
+    EXPECT_NEAR(version->textColor().alphaF(), text * 0.55, 0.01);
+    EXPECT_EQ(title->font().weight(), QFont::ExtraBold);
 }
 
 TEST(SettingsView, IsATitledWindowWithTheSidebarBesideThePage) {
