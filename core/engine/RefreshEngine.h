@@ -18,11 +18,14 @@
 #include <QDateTime>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
+#include <utility>
 
 namespace pellans {
 
@@ -52,6 +55,25 @@ public:
     // Linear issues deleted from the inbox locally: issue id to the date through which
     // their items stay hidden.
     using DeletedIssues = QMap<QString, QDateTime>;
+    // The caller's own step once a local change is in place (the views render it), awaited
+    // before anything is sent.
+    using Shown = std::function<QCoro::Task<void>()>;
+    // One action on a notification thread, sent to the given (GitHub) source.
+    using ThreadAction =
+        std::function<QCoro::Task<ActionResult>(std::shared_ptr<Source>, QString threadId)>;
+    using ItemTest = std::function<bool(const Item&)>;
+    using StateTest = std::function<bool(const std::optional<PellanState>&)>;
+    // The read marks recorded from what a source reported while it was working (item key
+    // to mark date), so that a failure takes them back as well. One per marking call.
+    struct MarkedMore {
+        QMap<QString, QDateTime> keys;
+    };
+    // Sends a marking call's request: the Pellan's source, the call's MarkedMore and the
+    // keys the call marked from the stored items.
+    using MarkSend = std::function<QCoro::Task<BatchResult>(
+        std::shared_ptr<Source>, std::shared_ptr<MarkedMore>, QSet<QString> marked)>;
+    // An item to put back into a Pellan's list, with its position before it was taken out.
+    using PutBack = std::pair<Item, qsizetype>;
 
     RefreshEngine(Sources sources, std::shared_ptr<Store> store, Clock now, Sleep wait);
     // One source, registered as GitHub's.
@@ -149,7 +171,78 @@ public:
                                                     QList<QString> pellanIds, PellanStates next,
                                                     DismissedItems dismissed);
 
+    // ---- Read marks ----
+    //
+    // The items turn read in the stored state at once, under marks that keep them read
+    // through later refreshes until the source catches up; a failed request takes back the
+    // marks the source did not confirm. Both fail only with a store failure.
+
+    QCoro::Task<void> markThreadRead(QString threadId, Shown shown);
+    QCoro::Task<void> markAllThreadsRead(Shown shown);
+    // The marking every read operation shares: marks the Pellan's unread items that
+    // `matching` accepts (nothing to mark and `always` false: nothing happens and nothing
+    // is answered), awaits `shown`, sends, and on a failure takes back what the answer does
+    // not report done, unless `stop` was requested by then. Answers the source's result;
+    // without a registered source the result is the failure `other`. Throws store failures.
+    QCoro::Task<std::optional<BatchResult>> markItemsRead(Pellan pellan, ItemTest matching,
+                                                          StateTest always, Shown shown,
+                                                          MarkSend send, std::stop_token stop);
+    // Records marks, dated now, for the keys a source reported while it works (skipping
+    // those in `skip` and those already in `more`), and writes their effect into the
+    // Pellan's stored state. Never fails: a failed write leaves the marks in place.
+    QCoro::Task<void> recordReadMarks(QList<QString> keys, QString pellanId,
+                                      std::shared_ptr<MarkedMore> more, QSet<QString> skip);
+
+    // ---- Single-thread actions ----
+    //
+    // The thread's items leave the "notifications" list and the thread is marked done before
+    // anything is sent; a refused action puts them back where they were. They throw only
+    // store failures and the failure of the follow-up refresh of an emptied list.
+
+    QCoro::Task<void> markDone(QString threadId, Shown shown);
+    QCoro::Task<void> unsubscribe(QString threadId, Shown shown);
+    QCoro::Task<void> actOnThread(QString threadId, Shown shown, ThreadAction action);
+    // Re-inserts items into the Pellan's stored list at their old positions (clamped to the
+    // end), in the given order, skipping those whose key the stored list already holds.
+    // With a failure, the state records it. A step of the change chain: run it from one.
+    QCoro::Task<void> putBack(QList<PutBack> items, QString pellanId,
+                              std::optional<SourceFailure> failure);
+
 private:
+    // One mark taken from a stored item.
+    struct Marked {
+        QString key;
+        QDateTime updatedAt;
+    };
+    // One item taken out of the "notifications" list.
+    struct Leaving {
+        Item item;
+        qsizetype index = 0;
+        QString threadId;
+    };
+    struct TakenOut {
+        QList<Leaving> leaving;
+        // Pages of the follow-up refresh of a list left with nothing to show.
+        std::optional<qint64> followUp;
+        // Who wrote the threads' done marks (see doneWriters_).
+        quint64 writer = 0;
+    };
+
+    // The follow-up refresh a "notifications" state needs once its items are these: one
+    // more page when nothing is listed but items are held, the first page when none are
+    // held; none without a cut-off or while something is listed.
+    static std::optional<qint64> followUpPages(const PellanState& state, const QList<Item>& items,
+                                               const QSet<QString>& unreadsOnly);
+
+    QCoro::Task<std::optional<QList<Marked>>> markStoredItems(Pellan pellan, ItemTest matching,
+                                                              StateTest always);
+    QCoro::Task<void> undoReadMarks(QMap<QString, QDateTime> marks, QString pellanId,
+                                    QList<QString> done, SourceFailure failure);
+    QCoro::Task<void> writeReadMarks(QString pellanId);
+
+    QCoro::Task<TakenOut> takeThreadOut(QString threadId);
+    QCoro::Task<void> putThreadBack(TakenOut out);
+
     QCoro::Task<void> loadMoreNow(QString pellanId);
     // The pipeline's last step, on the change chain: the final states with the local
     // overrides, saved with the pruned done threads. Answers what it saved.
@@ -169,6 +262,12 @@ private:
     std::shared_ptr<UserRun<LinearInboxReadRun>> linearRead_;
     std::shared_ptr<UserRun<LinearDeletionRun>> linearDelete_;
     DeletedIssues deletedIssues_;
+    // Which operation last wrote each thread's done mark: the take-out of a single-thread
+    // action (by its writer number) while it owns the mark. The mark's other writers (a
+    // later take-out, the all-threads run) replace or remove the entry, so that a refused
+    // action puts back only what it still owns.
+    QMap<QString, quint64> doneWriters_;
+    quint64 doneWrites_ = 0;
     SerialQueue changes_;
 };
 

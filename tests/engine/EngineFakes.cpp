@@ -52,16 +52,52 @@ QCoro::Task<LookupResult> FakeSource::lookUpItems(QList<Url> urls, std::stop_tok
     co_return LookupResult(lookUpAnswer);
 }
 
+QCoro::Task<ActionResult> FakeSource::markThreadDone(QString threadId) {
+    return act(u"done "_s + threadId);
+}
+
+QCoro::Task<ActionResult> FakeSource::markThreadRead(QString threadId) {
+    return act(u"read "_s + threadId);
+}
+
+QCoro::Task<ActionResult> FakeSource::markAllThreadsRead() {
+    return act(u"read all"_s);
+}
+
+QCoro::Task<ActionResult> FakeSource::unsubscribeFromThread(QString threadId) {
+    return act(u"unsubscribe "_s + threadId);
+}
+
+QCoro::Task<ActionResult> FakeSource::act(QString what) {
+    actions.append(what);
+    Act next;
+    if (const auto queued = acts.find(what); queued != acts.end() && !queued->isEmpty())
+        next = queued->takeFirst();
+    if (onAction)
+        onAction(what);
+    if (next.gate)
+        co_await next.gate->wait();
+    co_await nextTurn();
+    co_return ActionResult(next.result);
+}
+
 TestStore::TestStore(QList<Pellan> pellans, PellanStates states)
     : InMemoryStore(std::move(pellans), std::move(states), std::nullopt) {}
 
 QCoro::Task<void> TestStore::enter(QString operation) {
     log.append(operation);
+    bool fails = failing.contains(operation);
+    if (const auto call = failingCall.find(operation); call != failingCall.end()) {
+        if (--call.value() == 0) {
+            failingCall.erase(call);
+            fails = true;
+        }
+    }
     if (Gate* gate = gates.value(operation, nullptr))
         co_await gate->wait();
     if (suspends)
         co_await nextTurn();
-    if (failing.contains(operation))
+    if (fails)
         throw StorageError(operation + u" failed"_s);
 }
 
@@ -197,6 +233,20 @@ PellanState stateOf(const Pellan& pellan, QList<Item> items, qint64 pages) {
     state.queries = pellan.queryTexts();
     state.kind = pellan.kind;
     return state;
+}
+
+QCoro::Task<void> nothingToShow() {
+    co_return;
+}
+
+RefreshEngine::Shown ShownProbe::callback() {
+    return [this] {
+        ++calls;
+        states = rig->store->states();
+        done = rig->store->done();
+        actions = rig->github->actions;
+        return nothingToShow();
+    };
 }
 
 } // namespace pellans::test

@@ -45,9 +45,31 @@ public:
     QList<Fetch> fetches;
     QList<QList<Url>> lookUps;
 
+    // ---- Thread actions ----
+
+    // One answer of a thread action, given once the gate (when set) opens.
+    struct Act {
+        ActionResult result = ActionResult::succeeded();
+        Gate* gate = nullptr;
+    };
+    // The thread actions asked for, in order: "done T", "unsubscribe T", "read T", "read all".
+    QStringList actions;
+    // The answers of the next actions of each kind, first to last; an action with none left
+    // succeeds. Every action answers on a later turn of the event loop.
+    QMap<QString, QList<Act>> acts;
+    // Runs when an action is asked for, before it waits.
+    std::function<void(const QString&)> onAction;
+
     QCoro::Task<QMap<QString, SourceResult>>
     fetchItems(QList<Pellan> pellans, QMap<QString, qint64> pages, std::stop_token stop) override;
     QCoro::Task<LookupResult> lookUpItems(QList<Url> urls, std::stop_token stop) override;
+    QCoro::Task<ActionResult> markThreadDone(QString threadId) override;
+    QCoro::Task<ActionResult> markThreadRead(QString threadId) override;
+    QCoro::Task<ActionResult> markAllThreadsRead() override;
+    QCoro::Task<ActionResult> unsubscribeFromThread(QString threadId) override;
+
+private:
+    QCoro::Task<ActionResult> act(QString what);
 };
 
 // The in-memory store with a log of the engine's calls, failures on demand and points
@@ -64,6 +86,9 @@ public:
     QMap<QString, Gate*> gates;
     // Every call answers on a later turn of the event loop.
     bool suspends = false;
+    // Operation to the number of its next call that throws a StorageError, once (1: the
+    // next call).
+    QMap<QString, int> failingCall;
     // How many setAllThreadsRun calls have finished, and the run each stored.
     QList<std::optional<AllThreadsRun>> keptRuns;
 
@@ -118,5 +143,22 @@ struct EngineRig {
     void refresh() { run(engine.refresh()); }
     void refresh(const QString& only, qint64 more) { run(engine.refresh(only, more)); }
 };
+
+// A `shown` callback that records what the store and the GitHub source held when it ran.
+struct ShownProbe {
+    explicit ShownProbe(EngineRig* rig)
+        : rig(rig) {}
+
+    EngineRig* rig;
+    int calls = 0;
+    PellanStates states;
+    DoneThreads done;
+    QStringList actions;
+
+    RefreshEngine::Shown callback();
+};
+
+// A `shown` callback that does nothing.
+QCoro::Task<void> nothingToShow();
 
 } // namespace pellans::test
