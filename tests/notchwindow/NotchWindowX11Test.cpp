@@ -1,0 +1,511 @@
+// The Notch panel against a real X server: an Xvfb of its own (with-xvfb), with no window
+// manager and no compositing manager. The user's other windows, mouse and keyboard are another
+// X11 client (XClient) driving XTest, so the X server itself decides where each click goes.
+
+#include "app/notch/NotchWindow.h"
+#include "app/notchgeometry/ScreenSpace.h"
+#include "tests/notchwindow/XClient.h"
+#include "tests/testsupport/Printers.h"
+
+#include <QAbstractEventDispatcher>
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QScreen>
+#include <QWindow>
+
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace pellans::test {
+namespace {
+
+constexpr xcb_keysym_t altKeysym = 0xffe9;     // XK_Alt_L
+constexpr xcb_keysym_t controlKeysym = 0xffe3; // XK_Control_L
+
+// Where the panel sits on Xvfb's 1280 × 800 screen, in Qt's global coordinates (y downward),
+// and the same frame in the geometry's y-up space, as the panel takes it.
+const QRect panelRect(400, 0, 300, 120);
+QRectF yUp(const QRectF& rect) {
+    return flippedVertically(rect);
+}
+
+// Hot regions in window coordinates: a tab on the top edge and a badge beside it.
+const QRectF tab(100, 0, 100, 30);
+const QRectF badge(210, 0, 40, 30);
+// The panel's own point inside the screen.
+QPoint onScreen(const QPointF& windowPoint) {
+    return panelRect.topLeft() + windowPoint.toPoint();
+}
+// A spot of the screen far from every window of the tests.
+const QPoint parking(1200, 700);
+
+// A simple stand-in for the Notch's content: a dark rounded shape over each hot region, drawn
+// shifted like the real content. It counts the presses that reach it.
+class StandIn : public QWidget {
+public:
+    explicit StandIn(NotchWindow& panel)
+        : panel_(panel) {}
+
+    int presses = 0;
+    int paints = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+    void paintEvent(QPaintEvent*) override {
+        ++paints;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(panel_.stageOffset());
+        for (const QRectF& rect : panel_.hotRegion()) {
+            QPainterPath path;
+            path.addRoundedRect(rect, 10, 10);
+            painter.fillPath(path, QColor(0x1c, 0x1c, 0x1e));
+            painter.setPen(QPen(Qt::white, 2));
+            painter.drawEllipse(rect.center(), 6, 6);
+        }
+    }
+
+private:
+    NotchWindow& panel_;
+};
+
+// Everything the panel reported, in order.
+struct Reports {
+    QList<bool> hovers;
+    QList<QPointF> pointers;
+    // "move w,h", "end", "pointer", "menu" in the order they came.
+    QStringList log;
+    int menus = 0;
+
+    void wire(NotchWindow& panel) {
+        panel.onHover = [this](bool on) { hovers.append(on); };
+        panel.onPointer = [this](QPointF point) {
+            pointers.append(point);
+            log.append(u"pointer"_s);
+        };
+        panel.onMove = [this](std::optional<QSizeF> offset) {
+            log.append(offset ? u"move %1,%2"_s.arg(offset->width()).arg(offset->height())
+                              : u"end"_s);
+        };
+    }
+    void clear() {
+        hovers.clear();
+        pointers.clear();
+        log.clear();
+        menus = 0;
+    }
+};
+
+class NotchWindowX11Test : public ::testing::Test, private QAbstractNativeEventFilter {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(QGuiApplication::platformName(), u"xcb"_s)
+            << "the panel's X11 tests must run under tests/notchwindow/with-xvfb";
+        ASSERT_TRUE(other.isConnected());
+        markWindow_.create();
+        QCoreApplication::instance()->installNativeEventFilter(this);
+        other.movePointer(parking);
+        settle();
+    }
+    void TearDown() override {
+        // Nothing held over into the next test.
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+        other.movePointer(parking);
+        settle();
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+    }
+
+    // Runs the event loop until everything the X server sent the application so far has
+    // been handled: another client's message to the application comes after all of it.
+    void settle() {
+        ++sent_;
+        other.mark(xcb_window_t(markWindow_.winId()), sent_);
+        ASSERT_TRUE(processUntil([this] { return seen_ >= sent_; }))
+            << "the X server's events did not reach the application";
+        QCoreApplication::processEvents();
+    }
+
+    // The X server answers in milliseconds; the limit only keeps a fault from hanging the
+    // program.
+    static bool processUntil(const std::function<bool()>& condition) {
+        const QDeadlineTimer deadline(5000);
+        while (!condition() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return condition();
+    }
+
+    // Shows the panel with the stand-in content on the test's frame.
+    void show(NotchWindow& panel, const QList<QRectF>& hotRegion, QRectF rect = panelRect) {
+        panel.setContent(new StandIn(panel));
+        panel.setFrame(yUp(rect));
+        panel.setHotRegion(hotRegion);
+        panel.show();
+        ASSERT_TRUE(processUntil([&] { return panel.windowHandle()->isExposed(); }));
+        settle();
+    }
+
+    static StandIn& content(NotchWindow& panel) { return *static_cast<StandIn*>(panel.content()); }
+
+    XClient other;
+
+private:
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
+            return false;
+        const auto* client = static_cast<const xcb_client_message_event_t*>(message);
+        if (client->type != markAtom_)
+            return false;
+        seen_ = std::max(seen_, client->data.data32[0]);
+        return true;
+    }
+
+    QWindow markWindow_;
+    xcb_atom_t markAtom_ = other.atom("PELLANS_TEST_MARK");
+    uint32_t sent_ = 0;
+    uint32_t seen_ = 0;
+};
+
+TEST_F(NotchWindowX11Test, IsADockAboveOtherWindowsOnEveryDesktopFromBeforeItsFirstShow) {
+    NotchWindow panel;
+    const auto window = xcb_window_t(panel.winId());
+    const auto checkProperties = [&] {
+        EXPECT_EQ(other.atomsProperty(window, "_NET_WM_WINDOW_TYPE"),
+                  QList<xcb_atom_t>{other.atom("_NET_WM_WINDOW_TYPE_DOCK")});
+        const QList<xcb_atom_t> states = other.atomsProperty(window, "_NET_WM_STATE");
+        for (const char* state : {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY",
+                                  "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"})
+            EXPECT_TRUE(states.contains(other.atom(state))) << state;
+        EXPECT_EQ(other.cardinalProperty(window, "_NET_WM_DESKTOP"), 0xFFFFFFFFu);
+    };
+    // Where the window manager reads them: before the window is mapped.
+    checkProperties();
+    show(panel, {tab});
+    // Showing keeps them (Qt writes its own states on show).
+    checkProperties();
+    EXPECT_EQ(panel.accessibleName(), u"Pellans"_s);
+}
+
+TEST_F(NotchWindowX11Test, ShowingOrClickingThePanelLeavesTheFocusWhereItWas) {
+    const xcb_window_t plain = other.createWindow(QRect(100, 200, 300, 200), 0xf0f0f0);
+    other.focus(plain);
+    ASSERT_EQ(other.focusedWindow(), plain);
+
+    NotchWindow panel;
+    show(panel, {tab});
+    EXPECT_EQ(other.focusedWindow(), plain);
+    other.click(onScreen(tab.center()));
+    settle();
+    EXPECT_EQ(content(panel).presses, 1);
+    EXPECT_EQ(other.focusedWindow(), plain);
+    EXPECT_NE(QGuiApplication::focusWindow(), panel.windowHandle());
+    other.destroyWindow(plain);
+}
+
+TEST_F(NotchWindowX11Test, TakesClicksOnlyOnItsHotRegionsAndLetsTheRestThrough) {
+    // A window below the whole panel and more.
+    const xcb_window_t below = other.createWindow(QRect(300, 0, 600, 300), 0xd0e4f5);
+    NotchWindow panel;
+    show(panel, {tab, badge});
+
+    // The input shape is the hot regions, and without a compositing manager so is the drawn
+    // shape.
+    const QList<QRect> expected{tab.toRect(), badge.toRect()};
+    EXPECT_EQ(other.shape(xcb_window_t(panel.winId()), XCB_SHAPE_SK_INPUT), expected);
+    EXPECT_EQ(other.shape(xcb_window_t(panel.winId()), XCB_SHAPE_SK_BOUNDING), expected);
+
+    struct Case {
+        const char* name;
+        QPointF point; // in window coordinates
+        bool onPanel;
+    };
+    const Case cases[] = {
+        {"inside the tab", tab.center(), true},
+        {"the tab's top left pixel", tab.topLeft(), true},
+        {"inside the badge", badge.center(), true},
+        {"between tab and badge", QPointF(205, 10), false},
+        {"below the tab, still in the frame", QPointF(150, 60), false},
+        {"the frame's far corner", QPointF(295, 115), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        content(panel).presses = 0;
+        other.takeButtonPresses(below);
+        other.click(onScreen(c.point));
+        settle();
+        EXPECT_EQ(content(panel).presses, c.onPanel ? 1 : 0);
+        EXPECT_EQ(other.takeButtonPresses(below), c.onPanel ? 0 : 1);
+    }
+
+    // With no hot regions every click passes through.
+    panel.setHotRegion({});
+    settle();
+    EXPECT_EQ(other.shape(xcb_window_t(panel.winId()), XCB_SHAPE_SK_INPUT), QList<QRect>{});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        content(panel).presses = 0;
+        other.click(onScreen(c.point));
+        settle();
+        EXPECT_EQ(content(panel).presses, 0);
+        EXPECT_EQ(other.takeButtonPresses(below), 1);
+    }
+    other.destroyWindow(below);
+}
+
+TEST_F(NotchWindowX11Test, AFractionalFrameIsRoundedOutwardAndTheShapesShiftedByTheFraction) {
+    NotchWindow panel;
+    // 400.25 to 700.75 across, 0.5 to 120.5 down.
+    const QRectF rect(400.25, 0.5, 300.5, 120);
+    show(panel, {tab}, rect);
+    EXPECT_EQ(panel.geometry(), QRect(400, 0, 301, 121));
+    EXPECT_EQ(panel.stageOffset(), QPointF(0.25, 0.5));
+    // The tab from 100.25 to 200.25 and 0.5 to 30.5 in the window: every pixel it touches.
+    EXPECT_EQ(other.shape(xcb_window_t(panel.winId()), XCB_SHAPE_SK_INPUT),
+              QList<QRect>{QRect(100, 0, 101, 31)});
+
+    // The pointer is reported in the stage's coordinates.
+    Reports reports;
+    reports.wire(panel);
+    other.movePointer(QPoint(500, 10));
+    settle();
+    ASSERT_FALSE(reports.pointers.isEmpty());
+    EXPECT_EQ(reports.pointers.last(), QPointF(99.75, 9.5));
+}
+
+TEST_F(NotchWindowX11Test, WithACompositingManagerTheWholeWindowIsDrawn) {
+    NotchWindow panel;
+    show(panel, {tab});
+    const auto window = xcb_window_t(panel.winId());
+    EXPECT_TRUE(other.isBoundingShaped(window));
+
+    // A compositing manager blends the transparent pixels; the next reshaping sees it.
+    other.ownSelection("_NET_WM_CM_S0");
+    panel.setHotRegion({tab, badge});
+    settle();
+    EXPECT_FALSE(other.isBoundingShaped(window));
+    EXPECT_EQ(other.shape(window, XCB_SHAPE_SK_INPUT),
+              (QList<QRect>{tab.toRect(), badge.toRect()}));
+
+    other.disownSelection("_NET_WM_CM_S0");
+    panel.setHotRegion({tab});
+    settle();
+    EXPECT_TRUE(other.isBoundingShaped(window));
+    EXPECT_EQ(other.shape(window, XCB_SHAPE_SK_BOUNDING), QList<QRect>{tab.toRect()});
+}
+
+TEST_F(NotchWindowX11Test, ReportsTheHoverOnceForEachCrossingOfTheHotRegions) {
+    NotchWindow panel;
+    Reports reports;
+    reports.wire(panel);
+    show(panel, {tab, badge});
+    reports.clear();
+
+    // Onto the tab, then about on it: true once, and the pointer at every motion.
+    other.movePointer(onScreen(tab.center()));
+    settle();
+    EXPECT_EQ(reports.hovers, QList<bool>{true});
+    EXPECT_TRUE(panel.hover().isOnNotch);
+    other.movePointer(onScreen(tab.center() + QPointF(10, 3)));
+    settle();
+    EXPECT_EQ(reports.hovers, QList<bool>{true});
+    ASSERT_FALSE(reports.pointers.isEmpty());
+    EXPECT_EQ(reports.pointers.last(), tab.center() + QPointF(10, 3));
+
+    // The top edge of the panel is y = 0.
+    other.movePointer(onScreen(QPointF(120, 0)));
+    settle();
+    EXPECT_EQ(reports.pointers.last(), QPointF(120, 0));
+
+    // Off the panel: false once.
+    other.movePointer(parking);
+    settle();
+    EXPECT_EQ(reports.hovers, (QList<bool>{true, false}));
+    EXPECT_FALSE(panel.hover().isOnNotch);
+
+    // The same regions again check nothing; other ones check once, also with a still pointer.
+    reports.clear();
+    panel.setHotRegion({tab, badge});
+    settle();
+    EXPECT_TRUE(reports.pointers.isEmpty());
+    other.movePointer(onScreen(QPointF(150, 60)));
+    settle();
+    EXPECT_TRUE(reports.pointers.isEmpty()) << "off the hot regions the panel hears nothing";
+    panel.setHotRegion({tab, QRectF(0, 40, 300, 40)});
+    EXPECT_EQ(reports.pointers, QList<QPointF>{QPointF(150, 60)});
+    EXPECT_EQ(reports.hovers, QList<bool>{true});
+    settle();
+
+    // Emptying the list under the pointer ends the hover once.
+    reports.clear();
+    panel.setHotRegion({});
+    settle();
+    EXPECT_EQ(reports.hovers, QList<bool>{false});
+
+    // A new frame checks once too.
+    reports.clear();
+    panel.setHotRegion({tab});
+    settle();
+    reports.clear();
+    panel.setFrame(yUp(panelRect.translated(0, 40)));
+    EXPECT_EQ(reports.pointers, QList<QPointF>{QPointF(150, 20)});
+    EXPECT_EQ(reports.hovers, QList<bool>{true});
+}
+
+TEST_F(NotchWindowX11Test, ARightClickOrAControlClickAsksForTheContextMenu) {
+    NotchWindow panel;
+    Reports reports;
+    QPointer<QMenu> shown;
+    panel.contextMenu = [&] {
+        ++reports.menus;
+        auto menu = std::make_unique<QMenu>();
+        menu->addAction(u"Quit Pellans"_s);
+        shown = menu.get();
+        return menu;
+    };
+    show(panel, {tab});
+
+    struct Case {
+        const char* name;
+        uint8_t button;
+        bool control;
+    };
+    for (const Case c : {Case{"right click", 3, false}, Case{"Control-click", 1, true}}) {
+        SCOPED_TRACE(c.name);
+        reports.menus = 0;
+        if (c.control)
+            other.pressKey(controlKeysym);
+        other.click(onScreen(tab.center()), c.button);
+        if (c.control)
+            other.releaseKey(controlKeysym);
+        EXPECT_TRUE(processUntil([&] { return shown && shown->isVisible(); }));
+        EXPECT_EQ(reports.menus, 1);
+        EXPECT_EQ(content(panel).presses, 0) << "the content never sees the click";
+        if (shown)
+            shown->close();
+        settle();
+        EXPECT_TRUE(shown.isNull()) << "a closed menu is deleted";
+    }
+
+    // A plain click goes to the content.
+    reports.menus = 0;
+    other.click(onScreen(tab.center()));
+    settle();
+    EXPECT_EQ(reports.menus, 0);
+    EXPECT_EQ(content(panel).presses, 1);
+}
+
+TEST_F(NotchWindowX11Test, AnAltDragReportsOffsetsFromThePressThenOneEndThenAPointerCheck) {
+    NotchWindow panel;
+    Reports reports;
+    reports.wire(panel);
+    show(panel, {tab});
+    const QPoint start = onScreen(tab.center());
+    other.movePointer(start);
+    settle();
+    reports.clear();
+
+    other.pressKey(altKeysym);
+    other.press(1);
+    settle();
+    EXPECT_TRUE(panel.isMoving());
+    // Steps leave the hot regions and the panel: the press holds the pointer.
+    other.movePointer(start + QPoint(30, 10));
+    settle();
+    other.movePointer(start + QPoint(50, -10));
+    settle();
+    other.movePointer(start + QPoint(-300, 400));
+    settle();
+    other.release(1);
+    other.releaseKey(altKeysym);
+    settle();
+
+    EXPECT_FALSE(panel.isMoving());
+    // Height upward; each offset from the press, never from the step before. The end comes
+    // once and is followed by a check (the pointer's leaving may bring another).
+    ASSERT_GE(reports.log.size(), 5) << reports.log.join(u", "_s).toStdString();
+    EXPECT_EQ(reports.log.first(5).join(u", "_s),
+              u"move 30,-10, move 50,10, move -300,-400, end, pointer"_s);
+    EXPECT_EQ(reports.log.sliced(4).count(u"pointer"_s), reports.log.size() - 4)
+        << reports.log.join(u", "_s).toStdString();
+    EXPECT_EQ(content(panel).presses, 0);
+    // The check after the end found the pointer off the panel.
+    EXPECT_EQ(reports.hovers, (QList<bool>{false}));
+}
+
+TEST_F(NotchWindowX11Test, AnIdlePanelRunsNoTimer) {
+    NotchWindow panel;
+    Reports reports;
+    reports.wire(panel);
+    show(panel, {tab});
+    panel.startPointerTracking();
+    other.movePointer(onScreen(tab.center()));
+    other.movePointer(parking);
+    settle();
+
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    QList<QObject*> objects{&panel, panel.windowHandle()};
+    objects += panel.findChildren<QObject*>();
+    for (QObject* object : objects)
+        EXPECT_TRUE(dispatcher->registeredTimers(object).isEmpty())
+            << object->metaObject()->className();
+}
+
+TEST_F(NotchWindowX11Test, SnapshotsOverAPlainWindow) {
+    const xcb_window_t below = other.createWindow(QRect(300, 0, 600, 300), 0xd0e4f5);
+    NotchWindow panel;
+    show(panel, {tab, badge});
+    const QString folder = QCoreApplication::applicationDirPath() + u"/snapshots"_s;
+    QDir().mkpath(folder);
+
+    struct Shot {
+        QString name;
+        QList<QRectF> hotRegion;
+    };
+    const Shot shots[] = {
+        {u"notchwindow-folded"_s, {tab, badge}},
+        {u"notchwindow-open"_s, {tab, QRectF(20, 30, 260, 80)}},
+    };
+    for (const Shot& shot : shots) {
+        SCOPED_TRACE(shot.name.toStdString());
+        const int paints = content(panel).paints;
+        panel.setHotRegion(shot.hotRegion);
+        panel.content()->update();
+        ASSERT_TRUE(processUntil([&] { return content(panel).paints > paints; }));
+        settle();
+        const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0, 250, 0, 700, 350);
+        ASSERT_FALSE(screen.isNull());
+        const QString path = folder + u'/' + shot.name + u".png"_s;
+        EXPECT_TRUE(screen.save(path, "PNG")) << path.toStdString();
+        // Transparent parts of the panel show the window below; its hot regions show the
+        // content (no pixel comparison beyond that).
+        const QImage image = screen.toImage();
+        EXPECT_EQ(image.pixelColor(QPoint(400 + 295, 115) - QPoint(250, 0)),
+                  QColor(0xd0, 0xe4, 0xf5));
+        EXPECT_EQ(image.pixelColor(onScreen(tab.center() + QPointF(0, 10)) - QPoint(250, 0)),
+                  QColor(0x1c, 0x1c, 0x1e));
+    }
+    other.destroyWindow(below);
+}
+
+} // namespace
+} // namespace pellans::test
