@@ -63,10 +63,8 @@ void NotchWindow::setFrame(const QRectF& frame) {
     stageOffset_ = qtFrame.topLeft() - QPointF(covering.topLeft());
     setGeometry(covering);
     applyShapes();
-    // The shift may have changed even where the size did not.
+    // The shift may have changed even where the size did not (this repaints the content too).
     update();
-    if (content_)
-        content_->update();
     checkPointer();
 }
 
