@@ -74,6 +74,12 @@ public:
         std::shared_ptr<Source>, std::shared_ptr<MarkedMore>, QSet<QString> marked)>;
     // An item to put back into a Pellan's list, with its position before it was taken out.
     using PutBack = std::pair<Item, qsizetype>;
+    using AllThreadsChanged = UserRun<AllThreadsRun>::Callback;
+    using LinearReadChanged = UserRun<LinearInboxReadRun>::Callback;
+    using LinearDeletionChanged = UserRun<LinearDeletionRun>::Callback;
+
+    // At most this many actions of the all-threads run are in flight at once.
+    static constexpr int sendsAtOnce = 4;
 
     RefreshEngine(Sources sources, std::shared_ptr<Store> store, Clock now, Sleep wait);
     // One source, registered as GitHub's.
@@ -208,6 +214,41 @@ public:
     QCoro::Task<void> putBack(QList<PutBack> items, QString pellanId,
                               std::optional<SourceFailure> failure);
 
+    // ---- The all-threads run ----
+
+    // Starts a run (unless the held run refuses it) and counts every thread; returns when
+    // the count has ended.
+    QCoro::Task<void> countAllThreads(AllThreadsAction action, AllThreadsChanged changed);
+    // Moves a confirming run to sending and waits for the sending; while a sending runs,
+    // only waits for it.
+    QCoro::Task<void> confirmAllThreads(AllThreadsChanged changed);
+    // Drops a run that is not sending.
+    QCoro::Task<void> cancelAllThreads();
+    // Takes up the stored run once after start-up, when none is held.
+    QCoro::Task<void> resumeAllThreads(AllThreadsChanged changed);
+    // Drops the run whatever it does; a sending stops at its next step without a trace.
+    QCoro::Task<void> stopAllThreads();
+    // Moves the stored all-done mark forward to the date (never back).
+    QCoro::Task<void> dropActedThreads(std::optional<QDateTime> through);
+
+    // ---- The Linear inbox runs ----
+
+    // "Mark all as read": a second call while one runs joins it. Answers nothing when no
+    // run started.
+    QCoro::Task<std::optional<BatchResult>> markLinearInboxRead(Shown shown,
+                                                                LinearReadChanged changed);
+    // Dismisses an ended inbox read run.
+    QCoro::Task<void> closeLinearInboxRead();
+    QCoro::Task<void> findLinearDeletion(LinearDeletion deletion, LinearDeletionChanged changed);
+    // Deletes what a confirming run found; answers nothing when no run was confirming.
+    QCoro::Task<std::optional<BatchResult>> confirmLinearDeletion(Shown shown,
+                                                                  LinearDeletionChanged changed);
+    // Drops a deletion run that is not deleting.
+    QCoro::Task<void> cancelLinearDeletion();
+    // Linear was disconnected: stops both runs' work, forgets the issues deleted and the
+    // Linear inbox's read marks, and drops both runs.
+    QCoro::Task<void> stopLinearRuns();
+
 private:
     // One mark taken from a stored item.
     struct Marked {
@@ -228,6 +269,12 @@ private:
         quint64 writer = 0;
     };
 
+    // The count in progress and what stops its paging.
+    struct CountStop {
+        UserRunTicket ticket = 0;
+        std::stop_source stop;
+    };
+
     // The follow-up refresh a "notifications" state needs once its items are these: one
     // more page when nothing is listed but items are held, the first page when none are
     // held; none without a cut-off or while something is listed.
@@ -242,6 +289,40 @@ private:
 
     QCoro::Task<TakenOut> takeThreadOut(QString threadId);
     QCoro::Task<void> putThreadBack(TakenOut out);
+
+    QCoro::Task<void> count(AllThreadsAction action, UserRunTicket ticket,
+                            std::shared_ptr<Source> github, std::optional<QDateTime> pause);
+    QCoro::Task<void> noteCounted(qint64 counted, AllThreadsAction action, UserRunTicket ticket,
+                                  std::stop_source stop);
+    QCoro::Task<bool> pauseCounting(QDateTime until, AllThreadsAction action, UserRunTicket ticket,
+                                    std::stop_source stop);
+    void stopStaleCount();
+    QCoro::Task<void> runSending(AllThreadsRun run, AllThreadsRun::Sending record,
+                                 UserRunTicket ticket);
+    QCoro::Task<void> sendAllThreads(AllThreadsRun run, AllThreadsRun::Sending record,
+                                     UserRunTicket ticket, std::stop_token stop);
+    QCoro::Task<void> publishSending(AllThreadsRun run, AllThreadsRun::Sending record,
+                                     UserRunTicket ticket);
+    QCoro::Task<AllThreadsRun::Sending> pauseSending(AllThreadsRun run,
+                                                     AllThreadsRun::Sending record,
+                                                     UserRunTicket ticket, std::stop_token stop);
+    QCoro::Task<bool> changedSinceCounted(CountedThread thread);
+    QCoro::Task<void> recordSentThread(CountedThread thread, UserRunTicket ticket);
+    QCoro::Task<std::optional<qint64>> notificationsFollowUp();
+    QCoro::Task<void> stopAllThreadsNow();
+
+    QCoro::Task<std::optional<BatchResult>> startLinearInboxRead(Shown shown, std::stop_token stop);
+    QCoro::Task<std::optional<BatchResult>> runLinearInboxRead(UserRunTicket ticket, Shown shown,
+                                                               std::stop_token stop);
+    QCoro::Task<void> noteLinearMarking(LinearFound found, UserRunTicket ticket,
+                                        std::shared_ptr<MarkedMore> more, QSet<QString> marked);
+    QCoro::Task<BatchResult> deleteFoundIssues(LinearFound found, LinearDeletion deletion,
+                                               UserRunTicket ticket, Shown shown,
+                                               std::stop_token stop);
+    QCoro::Task<QList<std::pair<qsizetype, Item>>> takeIssuesOut(QList<QString> issueIds);
+    QCoro::Task<void> putIssuesBack(QList<QString> issueIds, QList<QString> done,
+                                    QList<std::pair<qsizetype, Item>> noted, SourceFailure failure);
+    QCoro::Task<void> forgetLinearRuns();
 
     QCoro::Task<void> loadMoreNow(QString pellanId);
     // The pipeline's last step, on the change chain: the final states with the local
@@ -268,6 +349,14 @@ private:
     // action puts back only what it still owns.
     QMap<QString, quint64> doneWriters_;
     quint64 doneWrites_ = 0;
+    std::optional<CountStop> counting_;
+    SharedTask<void> sendingAll_;
+    // Ends the pauses of the sending when it is stopped.
+    std::stop_source sendingStop_;
+    SharedTask<std::optional<BatchResult>> linearInboxReading_;
+    std::stop_source readingStop_;
+    SharedTask<BatchResult> linearDeleting_;
+    std::stop_source deletingStop_;
     SerialQueue changes_;
 };
 

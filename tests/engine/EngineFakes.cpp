@@ -52,6 +52,89 @@ QCoro::Task<LookupResult> FakeSource::lookUpItems(QList<Url> urls, std::stop_tok
     co_return LookupResult(lookUpAnswer);
 }
 
+QCoro::Task<CountResult> FakeSource::countEveryThread(CountedCallback counted,
+                                                      PausedCallback paused, std::stop_token stop) {
+    const QList<CountPage> pages = countPages;
+    QList<CountedThread> threads;
+    for (const CountPage& page : pages) {
+        if (stop.stop_requested())
+            co_return CountResult::failed(SourceFailure::offline);
+        ++countRequests;
+        if (page.gate)
+            co_await page.gate->wait();
+        co_await nextTurn();
+        if (stop.stop_requested())
+            co_return CountResult::failed(SourceFailure::offline);
+        if (page.rateLimitedUntil) {
+            const bool goOn = co_await paused(*page.rateLimitedUntil);
+            if (!goOn)
+                co_return CountResult::failed(SourceFailure::rateLimited);
+            continue;
+        }
+        threads += page.threads;
+        co_await counted(threads.size());
+    }
+    if (countFailure)
+        co_return CountResult::failed(*countFailure);
+    co_return CountResult::counted(threads);
+}
+
+QCoro::Task<BatchResult> FakeSource::markLinearInboxRead(MarkingCallback marking,
+                                                         std::stop_token stop) {
+    ++readRuns;
+    co_await nextTurn();
+    if (const auto* failure = std::get_if<SourceFailure>(&unreadInbox))
+        co_return BatchResult::failed(*failure, {}, std::nullopt);
+    const LinearFound found = std::get<LinearFound>(unreadInbox);
+    co_await marking(found);
+    co_return co_await runBatches(found, DeletingCallback(), stop);
+}
+
+QCoro::Task<FindResult> FakeSource::findLinearDeletion(LinearDeletion deletion, std::stop_token) {
+    finds.append(deletion);
+    co_await nextTurn();
+    co_return FindResult(findAnswer);
+}
+
+QCoro::Task<BatchResult> FakeSource::deleteLinearNotifications(LinearFound found,
+                                                               DeletingCallback deleting,
+                                                               std::stop_token stop) {
+    return runBatches(std::move(found), std::move(deleting), std::move(stop));
+}
+
+QCoro::Task<BatchResult> FakeSource::runBatches(LinearFound found, DeletingCallback progress,
+                                                std::stop_token stop) {
+    const qsizetype total = found.notifications.size();
+    // What is left from the batch at `start` on, with the issues wholly handled before it.
+    const auto failedAt = [&found, total](qsizetype start, SourceFailure failure) {
+        QSet<QString> unhandled;
+        for (qsizetype i = start; i < total; ++i) {
+            if (found.notifications[i].issueId)
+                unhandled.insert(*found.notifications[i].issueId);
+        }
+        QList<QString> done;
+        for (const QString& issueId : found.issueIds) {
+            if (!unhandled.contains(issueId))
+                done.append(issueId);
+        }
+        return BatchResult::failed(failure, done, qint64(total - start));
+    };
+    for (qsizetype start = 0; start < total; start += 50) {
+        const int batch = int(start / 50);
+        if (Gate* gate = batchGates.value(batch, nullptr))
+            co_await gate->wait();
+        if (stop.stop_requested())
+            co_return failedAt(start, SourceFailure::other);
+        ++batchRequests;
+        co_await nextTurn();
+        if (failingBatch && failingBatch->first == batch)
+            co_return failedAt(start, failingBatch->second);
+        if (progress)
+            co_await progress(std::min<qint64>(start + 50, total));
+    }
+    co_return BatchResult::succeeded();
+}
+
 QCoro::Task<ActionResult> FakeSource::markThreadDone(QString threadId) {
     return act(u"done "_s + threadId);
 }

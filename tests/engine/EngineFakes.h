@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <variant>
 
 namespace pellans::test {
 
@@ -60,9 +62,48 @@ public:
     // Runs when an action is asked for, before it waits.
     std::function<void(const QString&)> onAction;
 
+    // ---- Counting every thread ----
+
+    // One answer of the count: a page of threads, or a rate limit until a date (the same
+    // page is asked for again when the count may go on). It waits at the gate first.
+    struct CountPage {
+        QList<CountedThread> threads;
+        std::optional<QDateTime> rateLimitedUntil;
+        Gate* gate = nullptr;
+    };
+    // The count's answers in order; then it succeeds, or fails with `countFailure`.
+    QList<CountPage> countPages;
+    std::optional<SourceFailure> countFailure;
+    // How many pages were asked for. A stopped count asks for nothing more and fails as
+    // offline, as the transport's abort makes it.
+    int countRequests = 0;
+
+    // ---- Linear inbox runs ----
+
+    // What marking the inbox read finds unread, or how reading the inbox fails.
+    std::variant<LinearFound, SourceFailure> unreadInbox = LinearFound{};
+    // What a deletion search answers, and the deletions asked for.
+    FindResult findAnswer = FindResult::found({});
+    QList<LinearDeletion> finds;
+    // Read runs started.
+    int readRuns = 0;
+    // Batches of 50 sent, by read runs and deletions alike. A batch waits at its gate (by
+    // index) before it looks at the stop token; the batch at `failingBatch` fails.
+    int batchRequests = 0;
+    QMap<int, Gate*> batchGates;
+    std::optional<std::pair<int, SourceFailure>> failingBatch;
+
     QCoro::Task<QMap<QString, SourceResult>>
     fetchItems(QList<Pellan> pellans, QMap<QString, qint64> pages, std::stop_token stop) override;
     QCoro::Task<LookupResult> lookUpItems(QList<Url> urls, std::stop_token stop) override;
+    QCoro::Task<CountResult> countEveryThread(CountedCallback counted, PausedCallback paused,
+                                              std::stop_token stop) override;
+    QCoro::Task<BatchResult> markLinearInboxRead(MarkingCallback marking,
+                                                 std::stop_token stop) override;
+    QCoro::Task<FindResult> findLinearDeletion(LinearDeletion deletion,
+                                               std::stop_token stop) override;
+    QCoro::Task<BatchResult> deleteLinearNotifications(LinearFound found, DeletingCallback deleting,
+                                                       std::stop_token stop) override;
     QCoro::Task<ActionResult> markThreadDone(QString threadId) override;
     QCoro::Task<ActionResult> markThreadRead(QString threadId) override;
     QCoro::Task<ActionResult> markAllThreadsRead() override;
@@ -70,6 +111,8 @@ public:
 
 private:
     QCoro::Task<ActionResult> act(QString what);
+    QCoro::Task<BatchResult> runBatches(LinearFound found, DeletingCallback progress,
+                                        std::stop_token stop);
 };
 
 // The in-memory store with a log of the engine's calls, failures on demand and points
@@ -160,5 +203,18 @@ struct ShownProbe {
 
 // A `shown` callback that does nothing.
 QCoro::Task<void> nothingToShow();
+
+// A change callback of a run holder that records every run it is told of.
+template <typename T>
+struct RunChanges {
+    QList<std::optional<T>> runs;
+
+    typename UserRun<T>::Callback callback() {
+        return [this](std::optional<T> run) {
+            runs.append(std::move(run));
+            return nothingToShow();
+        };
+    }
+};
 
 } // namespace pellans::test
