@@ -1,10 +1,6 @@
 #include "core/app/AppEngine.h"
 
-#include "core/support/Error.h"
-
 #include <utility>
-
-using namespace Qt::StringLiterals;
 
 namespace pellans {
 
@@ -56,39 +52,36 @@ public:
         return engine_->unsubscribe(std::move(threadId), std::move(shown));
     }
 
-    QCoro::Task<void> countAllThreads(AllThreadsAction, Changed) override {
-        return missing(u"countAllThreads"_s);
+    QCoro::Task<void> countAllThreads(AllThreadsAction action, Changed changed) override {
+        return engine_->countAllThreads(action, ofRun<AllThreadsRun>(std::move(changed)));
     }
-    QCoro::Task<void> confirmAllThreads(Changed) override {
-        return missing(u"confirmAllThreads"_s);
+    QCoro::Task<void> confirmAllThreads(Changed changed) override {
+        return engine_->confirmAllThreads(ofRun<AllThreadsRun>(std::move(changed)));
     }
-    QCoro::Task<void> cancelAllThreads() override { return missing(u"cancelAllThreads"_s); }
-    QCoro::Task<void> resumeAllThreads(Changed) override { return missing(u"resumeAllThreads"_s); }
-    QCoro::Task<void> stopAllThreads() override { return missing(u"stopAllThreads"_s); }
+    QCoro::Task<void> cancelAllThreads() override { return engine_->cancelAllThreads(); }
+    QCoro::Task<void> resumeAllThreads(Changed changed) override {
+        return engine_->resumeAllThreads(ofRun<AllThreadsRun>(std::move(changed)));
+    }
+    QCoro::Task<void> stopAllThreads() override { return engine_->stopAllThreads(); }
 
-    QCoro::Task<std::optional<BatchResult>> markLinearInboxRead(Shown, Changed) override {
-        return missingResult(u"markLinearInboxRead"_s);
+    QCoro::Task<std::optional<BatchResult>> markLinearInboxRead(Shown shown,
+                                                                Changed changed) override {
+        return engine_->markLinearInboxRead(std::move(shown),
+                                            ofRun<LinearInboxReadRun>(std::move(changed)));
     }
-    QCoro::Task<void> closeLinearInboxRead() override { return missing(u"closeLinearInboxRead"_s); }
-    QCoro::Task<void> findLinearDeletion(LinearDeletion, Changed) override {
-        return missing(u"findLinearDeletion"_s);
+    QCoro::Task<void> closeLinearInboxRead() override { return engine_->closeLinearInboxRead(); }
+    QCoro::Task<void> findLinearDeletion(LinearDeletion deletion, Changed changed) override {
+        return engine_->findLinearDeletion(deletion, ofRun<LinearDeletionRun>(std::move(changed)));
     }
-    QCoro::Task<std::optional<BatchResult>> confirmLinearDeletion(Shown, Changed) override {
-        return missingResult(u"confirmLinearDeletion"_s);
+    QCoro::Task<std::optional<BatchResult>> confirmLinearDeletion(Shown shown,
+                                                                  Changed changed) override {
+        return engine_->confirmLinearDeletion(std::move(shown),
+                                              ofRun<LinearDeletionRun>(std::move(changed)));
     }
-    QCoro::Task<void> cancelLinearDeletion() override { return missing(u"cancelLinearDeletion"_s); }
-    QCoro::Task<void> stopLinearRuns() override { return missing(u"stopLinearRuns"_s); }
+    QCoro::Task<void> cancelLinearDeletion() override { return engine_->cancelLinearDeletion(); }
+    QCoro::Task<void> stopLinearRuns() override { return engine_->stopLinearRuns(); }
 
 private:
-    static QCoro::Task<void> missing(QString operation) {
-        throw Error(operation + u" is not available"_s);
-        co_return;
-    }
-    static QCoro::Task<std::optional<BatchResult>> missingResult(QString operation) {
-        throw Error(operation + u" is not available"_s);
-        co_return std::nullopt;
-    }
-
     std::shared_ptr<RefreshEngine> engine_;
 };
 

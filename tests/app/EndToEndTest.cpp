@@ -38,6 +38,13 @@ public:
         actions.append(u"done "_s + threadId);
         co_return ActionResult::succeeded();
     }
+    QCoro::Task<CountResult> countEveryThread(CountedCallback counted, PausedCallback,
+                                              std::stop_token) override {
+        co_await counted(qint64(threads.size()));
+        co_return CountResult::counted(threads);
+    }
+
+    QList<CountedThread> threads;
 };
 
 // The real parts of the application with the given sources; no window, no network.
@@ -72,7 +79,10 @@ struct Application {
         parts.engine = refreshEngineCommands(engine);
         parts.now = clock.function();
         parts.open = [](Url) -> QCoro::Task<void> { co_return; };
-        parts.runsChanged = [](AppCommandRuns) -> QCoro::Task<void> { co_return; };
+        parts.runsChanged = [this](AppCommandRuns runs) -> QCoro::Task<void> {
+            published.append(std::move(runs));
+            co_return;
+        };
         parts.refreshStarted = []() -> QCoro::Task<void> { co_return; };
         parts.refreshFinished = []() -> QCoro::Task<void> { co_return; };
         commands = AppCommands::create(std::move(parts));
@@ -92,6 +102,7 @@ struct Application {
     std::shared_ptr<LinearSignIn> linearSignIn;
     std::shared_ptr<AppCommands> commands;
     std::vector<Rendered> renders;
+    QList<AppCommandRuns> published;
 };
 
 QList<QString> threadIds(const QList<Item>& items) {
@@ -132,6 +143,36 @@ TEST(EndToEnd, StartRefreshAndMarkDone) {
     EXPECT_EQ(threadIds(app.stored().value(Pellan::notifications().id).items),
               QList<QString>{u"t2"_s});
     EXPECT_TRUE(run(app.store->doneThreads()).contains(u"t1"_s));
+}
+
+TEST(EndToEnd, TheRunOverEveryThreadPublishesItsStepsAndSends) {
+    auto github = std::make_shared<ScriptedGitHub>();
+    github->results.insert(Pellan::notifications().id,
+                           SourceResult::items({threadItem(u"t1"_s), threadItem(u"t2"_s)}));
+    github->threads = {{u"t1"_s, at(0), true}, {u"t2"_s, at(0), true}};
+    Application app({}, github, std::make_shared<StubSource>());
+    app.tokens->stored = u"token"_s;
+    EXPECT_TRUE(run(app.commands->refresh()));
+
+    EXPECT_TRUE(run(app.commands->run(
+        AppCommand::notch(NotchCommand::countAllThreads(AllThreadsAction::done)))));
+    ASSERT_FALSE(app.published.isEmpty());
+    ASSERT_TRUE(app.published.last().allThreads.has_value());
+    const AllThreadsRun::Step::Confirming* confirming =
+        app.published.last().allThreads->step.asConfirming();
+    ASSERT_NE(confirming, nullptr);
+    EXPECT_EQ(confirming->threads, github->threads);
+
+    const qsizetype rendered = qsizetype(app.renders.size());
+    EXPECT_TRUE(run(app.commands->run(AppCommand::notch(NotchCommand::confirmAllThreads()))));
+    settle();
+
+    EXPECT_EQ(originText(app.renders.at(rendered).origin),
+              u"localRemoval(notifications, [t1, t2])"_s);
+    EXPECT_EQ(github->actions, (QStringList{u"done t1"_s, u"done t2"_s}));
+    ASSERT_TRUE(app.published.last().allThreads.has_value());
+    EXPECT_EQ(app.published.last().allThreads->step, AllThreadsRun::Step::ended(2, 0));
+    EXPECT_EQ(app.published.last(), app.commands->runs());
 }
 
 // A keyring that cannot be read at start is no sign-out: Linear stays registered, its fetch
