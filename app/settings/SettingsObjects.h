@@ -4,8 +4,13 @@ namespace pellans {
 
 class AccessibilityOptions;
 class ConnectedAccounts;
+class DisplaySettings;
+class LaunchAtLogin;
+class PellanSettings;
 class SettingsNavigation;
+class SurfaceSettings;
 class TextSizeSettings;
+class Updates;
 
 // The shared objects that the Settings window shows and edits, all owned by the application
 // shell and outliving the window. The editors of each setting take what they need from here.
@@ -15,6 +20,13 @@ struct SettingsObjects {
     TextSizeSettings* textSizes = nullptr;
     // May be null: no accessibility preferences.
     AccessibilityOptions* accessibility = nullptr;
+    // The editors of the General, Notch and Pellan settings; a page shows an empty row for
+    // an editor whose object is null.
+    LaunchAtLogin* launchAtLogin = nullptr;
+    Updates* updates = nullptr;
+    DisplaySettings* displays = nullptr;
+    SurfaceSettings* surfaces = nullptr;
+    PellanSettings* pellans = nullptr;
 };
 
 } // namespace pellans

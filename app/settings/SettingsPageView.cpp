@@ -2,10 +2,16 @@
 
 #include "app/settings/ConnectedAccounts.h"
 #include "app/settings/Divider.h"
+#include "app/settings/DroppedPellansNote.h"
+#include "app/settings/GeneralSettings.h"
+#include "app/settings/NotchSettings.h"
+#include "app/settings/PellanSettings.h"
 #include "app/settings/RoleLabel.h"
 #include "app/settings/SettingsAccessibility.h"
 #include "app/settings/SettingsEnvironment.h"
+#include "app/settings/SourcePellans.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QPainter>
 #include <QScrollArea>
@@ -33,7 +39,8 @@ QColor foregroundAt(const QWidget* widget, float opacity) {
     return colour;
 }
 
-// The rounded frame that holds a section's rows, with a line between rows.
+// The rounded frame that holds a section's rows, with a line between rows. A row that is
+// hidden takes its margins and its line with it.
 class SettingsGroup : public QWidget {
 public:
     explicit SettingsGroup(QWidget* parent)
@@ -44,8 +51,11 @@ public:
     }
 
     void addRow(QWidget* row) {
-        if (layout_->count() > 0)
-            layout_->addWidget(new Divider(Qt::Horizontal, this));
+        Divider* divider = nullptr;
+        if (layout_->count() > 0) {
+            divider = new Divider(Qt::Horizontal, this);
+            layout_->addWidget(divider);
+        }
         auto* holder = new QWidget(this);
         auto* margins = new QVBoxLayout(holder);
         margins->setContentsMargins(groupRowHorizontalMargin, groupRowVerticalMargin,
@@ -53,9 +63,18 @@ public:
         row->setParent(holder);
         margins->addWidget(row);
         layout_->addWidget(holder);
+        rows_.append({row, holder, divider});
+        row->installEventFilter(this);
+        followRows();
     }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)
+            followRows();
+        return QWidget::eventFilter(watched, event);
+    }
+
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -66,7 +85,25 @@ protected:
     }
 
 private:
+    struct Row {
+        QWidget* row;
+        QWidget* holder;
+        Divider* divider;
+    };
+
+    void followRows() {
+        bool above = false;
+        for (const Row& row : std::as_const(rows_)) {
+            const bool shown = !row.row->isHidden();
+            row.holder->setVisible(shown);
+            if (row.divider)
+                row.divider->setVisible(shown && above);
+            above = above || shown;
+        }
+    }
+
     QVBoxLayout* layout_;
+    QList<Row> rows_;
 };
 
 const char* controlName(const SettingsControl& control) {
@@ -95,6 +132,61 @@ const char* controlName(const SettingsControl& control) {
         control.value);
 }
 
+// The editor of a control, made from the objects it edits; null while it has none here (an
+// object the shell did not hand over, or an editor still to come).
+QWidget* makeEditor(const SettingsControl& control, const SettingsObjects& objects,
+                    SettingsEnvironment* environment, QWidget* parent) {
+    PellanSettings* pellans = objects.pellans;
+    const auto run = [pellans = QPointer<PellanSettings>(pellans)](AppCommand command) {
+        if (pellans)
+            pellans->run(std::move(command));
+    };
+    return std::visit(
+        [&](const auto& value) -> QWidget* {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, SettingsControl::LaunchAtLogin>) {
+                if (objects.launchAtLogin)
+                    return new LaunchAtLoginToggle(objects.launchAtLogin, environment, parent);
+            } else if constexpr (std::is_same_v<T, SettingsControl::TextSize>) {
+                if (objects.textSizes)
+                    return new TextSizePicker(objects.textSizes, environment, parent);
+            } else if constexpr (std::is_same_v<T, SettingsControl::Updates>) {
+                if (objects.updates)
+                    return new UpdateSettings(objects.updates, environment, parent);
+            } else if constexpr (std::is_same_v<T, SettingsControl::Pellans>) {
+                if (pellans) {
+                    auto* editor = new SourcePellans(value.source, run, environment, parent);
+                    editor->setPellans(pellans->pellans());
+                    QObject::connect(pellans, &PellanSettings::changed, editor,
+                                     [editor, pellans] { editor->setPellans(pellans->pellans()); });
+                    return editor;
+                }
+            } else if constexpr (std::is_same_v<T, SettingsControl::DroppedPellans>) {
+                if (pellans) {
+                    auto* editor = new DroppedPellansNote(run, environment, parent);
+                    editor->setNote(pellans->droppedNote());
+                    QObject::connect(pellans, &PellanSettings::changed, editor, [editor, pellans] {
+                        editor->setNote(pellans->droppedNote());
+                    });
+                    return editor;
+                }
+            } else if constexpr (std::is_same_v<T, SettingsControl::Edge>) {
+                if (objects.displays)
+                    return new EdgePicker(objects.displays, environment, parent);
+            } else if constexpr (std::is_same_v<T, SettingsControl::Display>) {
+                if (objects.displays)
+                    return new DisplayPicker(objects.displays, environment, parent);
+            } else if constexpr (std::is_same_v<T, SettingsControl::Look>) {
+                if (objects.surfaces) {
+                    return new SurfacePicker(objects.surfaces, objects.accessibility, environment,
+                                             parent);
+                }
+            }
+            return nullptr;
+        },
+        control.value);
+}
+
 } // namespace
 
 // SettingsControlView
@@ -104,8 +196,17 @@ SettingsControlView::SettingsControlView(const SettingsControl& control,
                                          SettingsEnvironment* environment, QWidget* parent)
     : QWidget(parent)
     , control_(control) {
-    Q_UNUSED(objects);
     setObjectName(QString::fromLatin1(controlName(control)));
+    if (QWidget* editor = makeEditor(control, objects, environment, this)) {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(editor);
+        // An editor with nothing to show (no dropped-Pellans note) takes its row away.
+        if (editor->isHidden())
+            hide();
+        editor->installEventFilter(this);
+        return;
+    }
     // An empty row as tall as a line of text, until the control's editor arrives.
     const auto fit = [this, environment] {
         const TypeScale scale = environment ? environment->typeScale() : TypeScale{};
@@ -114,6 +215,14 @@ SettingsControlView::SettingsControlView(const SettingsControl& control,
     fit();
     if (environment)
         connect(environment, &SettingsEnvironment::changed, this, fit);
+}
+
+bool SettingsControlView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShowToParent)
+        setVisible(true);
+    else if (event->type() == QEvent::HideToParent)
+        setVisible(false);
+    return QWidget::eventFilter(watched, event);
 }
 
 // SettingsSectionView
@@ -186,6 +295,10 @@ SettingsPageView::SettingsPageView(SettingsPage page, const SettingsObjects& obj
         auto* content = new QWidget(form_);
         content->setAutoFillBackground(false);
         auto* sections = new QVBoxLayout(content);
+        // The form is as tall as its rows are at the form's width: their least heights, taken
+        // at the narrowest widths, would add up to a scroll bar on a page that fits.
+        sections->setSizeConstraint(QLayout::SetNoConstraint);
+        content->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
         sections->setContentsMargins(formMargin, formMargin, formMargin, formMargin);
         sections->setSpacing(sectionSpacing);
         for (const SettingsSection& section : pellans::sections(page)) {

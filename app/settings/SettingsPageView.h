@@ -15,8 +15,9 @@ namespace pellans {
 class RoleLabel;
 class SettingsEnvironment;
 
-// The editor of one setting, chosen by its control. Each editor arrives with its own work;
-// until then a control shows as an empty row.
+// The editor of one setting, chosen by its control, made from the objects it edits. A
+// control without an editor here shows as an empty row. The row hides while its editor is
+// hidden.
 class SettingsControlView : public QWidget {
     Q_OBJECT
 
@@ -25,6 +26,9 @@ public:
                         SettingsEnvironment* environment, QWidget* parent = nullptr);
 
     const SettingsControl& control() const { return control_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     SettingsControl control_;

@@ -1,0 +1,300 @@
+#include "app/settings/SourcePellans.h"
+
+#include "app/notch/Symbols.h"
+#include "app/settings/Divider.h"
+#include "app/settings/SettingRow.h"
+#include "app/settings/Switch.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QStyleOptionToolButton>
+#include <QTextLayout>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace pellans {
+
+namespace {
+
+constexpr int rowSpacing = 12;
+constexpr int descriptionLines = 3;
+// Above and below the line between two rows.
+constexpr int dividerMargin = 8;
+
+TypeScale scaleOf(const SettingsEnvironment* environment) {
+    return environment ? environment->typeScale() : TypeScale{};
+}
+
+} // namespace
+
+QString pellanDescription(const Pellan& pellan) {
+    if (pellan.isLinearInbox())
+        return u"Your notifications in Linear"_s;
+    if (pellan.isNotifications())
+        return u"Your notifications on GitHub, read and unread"_s;
+    if (pellan.kind == PellanKind::issues)
+        return u"Open issues assigned to you"_s;
+    return u"Open pull requests you created, are assigned to, or are currently asked to review, "
+           u"personally or through a team"_s;
+}
+
+// ClampedText
+
+ClampedText::ClampedText(const QString& text, int maximumLines, TypeScale::Role role,
+                         TextStyle style, SettingsEnvironment* environment, QWidget* parent)
+    : QWidget(parent)
+    , environment_(environment)
+    , text_(text)
+    , maximumLines_(maximumLines)
+    , role_(role)
+    , style_(style) {
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setFont(scaleOf(environment).font(role));
+    if (environment) {
+        connect(environment, &SettingsEnvironment::changed, this, [this] {
+            setFont(scaleOf(environment_).font(role_));
+            updateGeometry();
+            update();
+        });
+    }
+}
+
+void ClampedText::setText(const QString& text) {
+    if (text == text_)
+        return;
+    text_ = text;
+    updateGeometry();
+    update();
+}
+
+QStringList ClampedText::shownLines(int width) const {
+    QStringList lines;
+    if (text_.isEmpty() || width <= 0)
+        return lines;
+    QTextLayout layout(text_, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (lines.size() == maximumLines_ - 1) {
+            // The last line allowed takes the rest of the text, cut at the end when it is
+            // too long for one line.
+            const QString rest = text_.mid(line.textStart());
+            lines.append(QFontMetrics(font()).elidedText(rest.simplified(), Qt::ElideRight, width));
+            break;
+        }
+        lines.append(text_.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return lines;
+}
+
+int ClampedText::heightForWidth(int width) const {
+    const int count = std::max(1, int(shownLines(width).size()));
+    return count * QFontMetrics(font()).lineSpacing();
+}
+
+QSize ClampedText::sizeHint() const {
+    const int width = std::min(QFontMetrics(font()).horizontalAdvance(text_), 320);
+    return {width, heightForWidth(width)};
+}
+
+QSize ClampedText::minimumSizeHint() const {
+    return {0, QFontMetrics(font()).lineSpacing()};
+}
+
+void ClampedText::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const bool increasedContrast = environment_ && environment_->increasedContrast();
+    painter.setPen(styledColor(palette().color(QPalette::WindowText), style_, increasedContrast));
+    const QFontMetrics metrics(font());
+    const Qt::Alignment alignment =
+        QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft | Qt::AlignTop);
+    int y = 0;
+    for (const QString& line : shownLines(width())) {
+        painter.drawText(QRect(0, y, width(), metrics.lineSpacing()), int(alignment), line);
+        y += metrics.lineSpacing();
+    }
+}
+
+// MoreActionsButton
+
+MoreActionsButton::MoreActionsButton(SettingsEnvironment* environment, QWidget* parent)
+    : QToolButton(parent)
+    , environment_(environment) {
+    setAutoRaise(true);
+    setPopupMode(QToolButton::InstantPopup);
+    setFocusPolicy(Qt::TabFocus);
+    setToolTip(u"More actions"_s);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    if (environment) {
+        connect(environment, &SettingsEnvironment::changed, this, [this] {
+            updateGeometry();
+            update();
+        });
+    }
+}
+
+QSize MoreActionsButton::sizeHint() const {
+    const int side = int(std::ceil(symbolSide(scaleOf(environment_), TypeScale::Role::rowTitle)));
+    return {side + 8, side + 8};
+}
+
+void MoreActionsButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor foreground = palette().color(QPalette::WindowText);
+    if (isDown() || underMouse()) {
+        QColor fill = foreground;
+        fill.setAlphaF(fill.alphaF() * (isDown() ? 0.14f : 0.07f));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(QRectF(rect()), 5, 5);
+    }
+    if (!isEnabled())
+        foreground.setAlphaF(foreground.alphaF() * 0.3f);
+    paintSymbol(painter, QRectF(rect()), u"ellipsis.circle", foreground, scaleOf(environment_),
+                TypeScale::Role::rowTitle);
+    if (hasFocus()) {
+        QColor ring = palette().color(QPalette::Highlight);
+        ring.setAlphaF(0.5f);
+        painter.setPen(QPen(ring, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5, 5);
+    }
+}
+
+// PellanRow
+
+PellanRow::PellanRow(const Pellan& pellan, int index, int count, PellanSettings::Run run,
+                     SettingsEnvironment* environment, QWidget* parent)
+    : QWidget(parent)
+    , pellan_(pellan)
+    , index_(index)
+    , count_(count)
+    , run_(std::move(run)) {
+    auto* controls = new QWidget;
+    auto* controlsLayout = new QHBoxLayout(controls);
+    controlsLayout->setContentsMargins(0, 0, 0, 0);
+    controlsLayout->setSpacing(rowSpacing);
+    switch_ = new Switch(environment, controls);
+    moreActions_ = new MoreActionsButton(environment, controls);
+    menu_ = new QMenu(moreActions_);
+    moveUp_ = menu_->addAction(u"Move Up"_s);
+    moveDown_ = menu_->addAction(u"Move Down"_s);
+    moreActions_->setMenu(menu_);
+    controlsLayout->addWidget(switch_, 0, Qt::AlignVCenter);
+    controlsLayout->addWidget(moreActions_, 0, Qt::AlignVCenter);
+
+    row_ = new SettingRow(pellan.name, QString(), controls, environment, this);
+    // The description keeps to three lines, unlike a setting's explanation, which never cuts.
+    description_ =
+        new ClampedText(pellanDescription(pellan), descriptionLines, TypeScale::Role::rowDetail,
+                        TextStyle::secondary, environment, row_->label());
+    row_->label()->explanation()->hide();
+    row_->label()->layout()->addWidget(description_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(row_);
+
+    // Each gesture sends one command and changes nothing here: what is shown changes only
+    // when the state with the stored change arrives.
+    connect(switch_, &Switch::switchRequested, this, [this](bool on) {
+        if (run_)
+            run_(AppCommand::switchPellan(pellan_.id, on));
+    });
+    connect(moveUp_, &QAction::triggered, this, [this] {
+        if (run_ && index_ > 0)
+            run_(AppCommand::move({index_}, index_ - 1, pellan_.source));
+    });
+    connect(moveDown_, &QAction::triggered, this, [this] {
+        // The destination counts before the move: one place down is the gap after the next.
+        if (run_ && index_ < count_ - 1)
+            run_(AppCommand::move({index_}, index_ + 2, pellan_.source));
+    });
+    setPellan(pellan, index, count);
+}
+
+void PellanRow::setPellan(const Pellan& pellan, int index, int count) {
+    pellan_ = pellan;
+    index_ = index;
+    count_ = count;
+    row_->label()->title()->setText(pellan.name);
+    description_->setText(pellanDescription(pellan));
+    switch_->setOn(!pellan.switchedOff);
+    switch_->setAccessibleName(u"Show "_s + pellan.name);
+    moreActions_->setAccessibleName(u"More actions for "_s + pellan.name);
+    moreActions_->setVisible(count >= 2);
+    moveUp_->setEnabled(index > 0);
+    moveDown_->setEnabled(index < count - 1);
+}
+
+// SourcePellans
+
+SourcePellans::SourcePellans(SourceName source, PellanSettings::Run run,
+                             SettingsEnvironment* environment, QWidget* parent)
+    : QWidget(parent)
+    , source_(source)
+    , run_(std::move(run))
+    , environment_(environment)
+    , layout_(new QVBoxLayout(this)) {
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(dividerMargin);
+}
+
+void SourcePellans::setPellans(const QList<Pellan>& pellans) {
+    QList<Pellan> shown;
+    for (const Pellan& pellan : pellans) {
+        if (pellan.source == source_)
+            shown.append(pellan);
+    }
+
+    QHash<QString, PellanRow*> kept;
+    for (PellanRow* row : std::as_const(rows_))
+        kept.insert(row->pellan().id, row);
+    // The rows are laid out again below (dropping a layout item keeps its widget); the
+    // dividers go.
+    while (QLayoutItem* item = layout_->takeAt(0))
+        delete item;
+    qDeleteAll(dividers_);
+    dividers_.clear();
+
+    QList<PellanRow*> rows;
+    const int count = int(shown.size());
+    for (int index = 0; index < count; ++index) {
+        const Pellan& pellan = shown[index];
+        PellanRow* row = kept.take(pellan.id);
+        if (row)
+            row->setPellan(pellan, index, count);
+        else
+            row = new PellanRow(pellan, index, count, run_, environment_, this);
+        if (index > 0) {
+            auto* divider = new Divider(Qt::Horizontal, this);
+            dividers_.append(divider);
+            layout_->addWidget(divider);
+        }
+        layout_->addWidget(row);
+        rows.append(row);
+    }
+    // A Pellan that left: its row may be inside its own menu's event loop right now.
+    for (PellanRow* row : std::as_const(kept)) {
+        row->hide();
+        row->deleteLater();
+    }
+    rows_ = rows;
+}
+
+} // namespace pellans
