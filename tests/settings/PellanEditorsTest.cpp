@@ -145,6 +145,12 @@ TEST(SourcePellans, TheSwitchSendsAndShowsOnlyTheStoredFlag) {
     Switch* hidden = fixture.row(2)->toggle();
     ASSERT_TRUE(shown->isOn());
     ASSERT_FALSE(hidden->isOn());
+    // Assistive technology reads a checkable control with its position.
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(shown);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_TRUE(accessible->state().checkable);
+    EXPECT_TRUE(accessible->state().checked);
+    EXPECT_EQ(accessible->text(QAccessible::Name), u"Show Notifications"_s);
 
     test::click(shown);
     test::click(hidden);
