@@ -1,0 +1,28 @@
+#pragma once
+
+#include "app/appmodel/CommandActor.h"
+#include "core/app/AppCommands.h"
+
+#include <memory>
+
+namespace pellans {
+
+// The application's command actor as the application model sees it.
+class AppCommandsActor final : public CommandActor {
+public:
+    explicit AppCommandsActor(std::shared_ptr<AppCommands> commands)
+        : commands_(std::move(commands)) {}
+
+    QCoro::Task<bool> refresh() override { return commands_->refresh(); }
+    QCoro::Task<bool> run(AppCommand command) override {
+        return commands_->run(std::move(command));
+    }
+    void setLooking(bool looking) override { commands_->setLooking(looking); }
+
+    const std::shared_ptr<AppCommands>& commands() const { return commands_; }
+
+private:
+    std::shared_ptr<AppCommands> commands_;
+};
+
+} // namespace pellans
