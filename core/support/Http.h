@@ -27,6 +27,9 @@ struct HTTPRequest {
     HTTPHeaders headers;
     QByteArray body;
     std::chrono::milliseconds timeout{60'000};
+    // The most bytes the answer's body may hold; a longer body ends the send with a
+    // TransportError instead of being read whole. None leaves the body unbounded.
+    std::optional<qint64> maxBodySize;
 
     // Sets a header, replacing any header of the same name (in any case).
     void setHeader(const QByteArray& name, const QByteArray& value);

@@ -75,6 +75,8 @@ QString replyMessage(const QNetworkReply& reply, const Url& url) {
 
 struct SendState {
     bool aborted = false;
+    // The body grew past the request's limit and the reply was aborted for it.
+    bool tooLarge = false;
 };
 
 QCoro::Task<HTTPResponse> sendThrough(std::shared_ptr<QNetworkAccessManager> manager,
@@ -97,8 +99,28 @@ QCoro::Task<HTTPResponse> sendThrough(std::shared_ptr<QNetworkAccessManager> man
         });
     });
 
+    if (request.maxBodySize) {
+        // Stop reading as soon as the announced or received size passes the limit, so an
+        // oversized answer is never held whole in memory.
+        const qint64 limit = *request.maxBodySize;
+        QNetworkReply* watched = reply.get();
+        QObject::connect(watched, &QNetworkReply::downloadProgress, watched,
+                         [watched, state, limit](qint64 received, qint64 total) {
+                             if (state->tooLarge || (received <= limit && total <= limit))
+                                 return;
+                             state->tooLarge = true;
+                             watched->abort();
+                         });
+    }
+
     ReplyFinished finished{reply.get()};
     co_await finished;
+
+    if (state->tooLarge || (request.maxBodySize && reply->bytesAvailable() > *request.maxBodySize))
+        throw TransportError(
+            TransportError::Kind::other,
+            u"The answer's body is larger than %1 bytes: "_s.arg(*request.maxBodySize) +
+                loggedUrl(request.url));
 
     const QNetworkReply::NetworkError error = reply->error();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
