@@ -1,3 +1,4 @@
+#include "app/notchviews/DismissButton.h"
 #include "app/notchviews/ItemRowPainter.h"
 #include "app/notchviews/RowCanvas.h"
 #include "app/notchviews/ViewColours.h"
@@ -305,6 +306,35 @@ TEST(ItemRow, HeightsGrowWithTheTextSize) {
             EXPECT_GT(heights[size_t(i)], heights[size_t(i - 1)]);
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(DismissButtonWidget, HoverFillsAndAClickDismisses) {
+    ViewWorld world(TextSize::large);
+    QWidget window;
+    window.resize(80, 60);
+    auto* button = new DismissButton(world.environment, u"Hide the note"_s, &window);
+    button->setGeometry(QRect(QPoint(20, 20), button->sizeHint()));
+    EXPECT_EQ(button->sizeHint(), QSize(23, 23)) << "18, scaled";
+    EXPECT_EQ(button->toolTip(), u"Hide the note"_s);
+    int dismissed = 0;
+    QObject::connect(button, &QAbstractButton::clicked, [&] { ++dismissed; });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    EXPECT_FALSE(button->isHovered());
+    QTest::mouseMove(window.windowHandle(), QPoint(30, 30));
+    EXPECT_TRUE(button->isHovered());
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(dismissed, 1) << "the whole square takes clicks";
+    QTest::mouseMove(window.windowHandle(), QPoint(5, 5));
+    EXPECT_FALSE(button->isHovered());
+
+    world.environment.setTextSize(TextSize::small);
+    EXPECT_EQ(button->sizeHint(), QSize(18, 18));
 }
 
 } // namespace
