@@ -10,14 +10,11 @@ namespace pellans {
 // The application's command actor as the application model sees it.
 class AppCommandsActor final : public CommandActor {
 public:
-    explicit AppCommandsActor(std::shared_ptr<AppCommands> commands)
-        : commands_(std::move(commands)) {}
+    explicit AppCommandsActor(std::shared_ptr<AppCommands> commands);
 
-    QCoro::Task<bool> refresh() override { return commands_->refresh(); }
-    QCoro::Task<bool> run(AppCommand command) override {
-        return commands_->run(std::move(command));
-    }
-    void setLooking(bool looking) override { commands_->setLooking(looking); }
+    QCoro::Task<bool> refresh() override;
+    QCoro::Task<bool> run(AppCommand command) override;
+    void setLooking(bool looking) override;
 
     const std::shared_ptr<AppCommands>& commands() const { return commands_; }
 
