@@ -169,10 +169,9 @@ void AppModel::scheduleAttentionExpiry() {
     cancel(attentionWait_);
     if (!attention_.nextDeadline())
         return; // the cancelled timer's handle stays; nothing new runs
-    std::stop_source stop;
-    PendingTask timer{
-        SharedTask<void>(attentionTimer(QPointer(this), attentionSleep_, stop.get_token())), stop};
-    attentionWait_ = std::move(timer);
+    PendingTask::startIn(attentionWait_, [this](std::stop_token stop) {
+        return attentionTimer(QPointer(this), attentionSleep_, std::move(stop));
+    });
 }
 
 void AppModel::expireAttention(const QDateTime& now) {
@@ -251,10 +250,10 @@ void AppModel::open(const Url& url) {
 }
 
 QCoro::Task<void> AppModel::start() {
-    return startIn(QPointer(this));
+    return startSteps(QPointer(this));
 }
 
-QCoro::Task<void> AppModel::startIn(QPointer<AppModel> self) {
+QCoro::Task<void> AppModel::startSteps(QPointer<AppModel> self) {
     const std::shared_ptr<CommandActor> core = self->core_;
     if (core)
         co_await core->refresh();

@@ -262,7 +262,7 @@ private:
 
     static QCoro::Task<void> applyIn(QPointer<AppModel> self, AppState state,
                                      AppStateOrigin origin);
-    static QCoro::Task<void> startIn(QPointer<AppModel> self);
+    static QCoro::Task<void> startSteps(QPointer<AppModel> self);
     static QCoro::Task<void> notchOpenedIn(QPointer<AppModel> self);
     static QCoro::Task<void> openNotchIn(QPointer<AppModel> self);
     static QCoro::Task<void> presenceStep(QPointer<AppModel> self, Sleep sleep, Duration delay,

@@ -16,9 +16,8 @@ void AppModel::hoverBegan() {
         // A highlighted cell is worth showing at once.
         cancel(presenceWait_);
         writePhase(Phase::open);
-        std::stop_source stop;
-        PendingTask opened{SharedTask<void>(notchOpenedIn(QPointer(this))), stop};
-        presenceWait_ = std::move(opened);
+        PendingTask::startIn(presenceWait_,
+                             [this](std::stop_token) { return notchOpenedIn(QPointer(this)); });
         return;
     }
     const Phase before = presence_.phase;
@@ -58,10 +57,9 @@ void AppModel::schedulePresence(Duration delay, bool immediate) {
     cancel(presenceWait_);
     if (immediate)
         return; // the cancelled task's handle stays
-    std::stop_source stop;
-    PendingTask step{
-        SharedTask<void>(presenceStep(QPointer(this), sleep_, delay, stop.get_token())), stop};
-    presenceWait_ = std::move(step);
+    PendingTask::startIn(presenceWait_, [this, delay](std::stop_token stop) {
+        return presenceStep(QPointer(this), sleep_, delay, std::move(stop));
+    });
 }
 
 QCoro::Task<void> AppModel::presenceStep(QPointer<AppModel> self, Sleep sleep, Duration delay,
