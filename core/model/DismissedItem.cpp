@@ -93,21 +93,11 @@ QList<Item> DismissedItem::filter(const DismissedItems& dismissed, const QList<I
 }
 
 QJsonValue JsonCodec<DismissedItem>::encode(const DismissedItem& value) {
-    return JsonObjectWriter()
-        .setIfPresent("headCommitId"_L1, value.headCommitId)
-        .setIfPresent("reviewRequestedFromViewer"_L1, value.reviewRequestedFromViewer)
-        .setIfPresent("assignedToViewer"_L1, value.assignedToViewer)
-        .setIfPresent("notifiedAt"_L1, value.notifiedAt)
-        .setIfPresent("seenAt"_L1, value.seenAt)
-        .object();
+    return encodeFields(value);
 }
 
 DismissedItem JsonCodec<DismissedItem>::decode(const QJsonValue& json, const JsonPath& path) {
-    const JsonObjectReader r(json, path);
-    return DismissedItem{
-        r.optional<QString>("headCommitId"_L1), r.optional<bool>("reviewRequestedFromViewer"_L1),
-        r.optional<bool>("assignedToViewer"_L1), r.optional<QDateTime>("notifiedAt"_L1),
-        r.optional<QDateTime>("seenAt"_L1)};
+    return decodeFields<DismissedItem>(json, path);
 }
 
 } // namespace pellans

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/model/Item.h"
+#include "core/model/StoredFields.h"
 #include "core/support/Json.h"
 
 #include <QDateTime>
@@ -49,6 +50,20 @@ struct DismissedItem {
     }
 
     friend bool operator==(const DismissedItem&, const DismissedItem&) = default;
+};
+
+template <>
+struct StoredFields<DismissedItem> {
+    static constexpr bool defined = true;
+    template <typename Visit, typename Value>
+    static void visit(Visit&& visit, Value& v) {
+        using namespace Qt::StringLiterals;
+        visit("assignedToViewer"_L1, v.assignedToViewer);
+        visit("headCommitId"_L1, v.headCommitId);
+        visit("notifiedAt"_L1, v.notifiedAt);
+        visit("reviewRequestedFromViewer"_L1, v.reviewRequestedFromViewer);
+        visit("seenAt"_L1, v.seenAt);
+    }
 };
 
 template <>

@@ -1,6 +1,7 @@
 #include "core/persistence/JSONFileStore.h"
 
 #include "core/persistence/JsonText.h"
+#include "core/persistence/JsonTextReading.h"
 #include "core/persistence/StoredText.h"
 #include "core/support/Logging.h"
 
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QSaveFile>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <sys/stat.h>
@@ -166,24 +168,23 @@ void writePoll(JsonTextWriter& w, const NotificationsPoll& poll) {
 // Reads an object whose member `hot` is read by `readHot`; the others are collected as JSON
 // for the value's codec. Refuses a repeated member and a missing or null `hot` member.
 template <typename ReadHot>
-QJsonObject readObjectWith(JsonTextReader& r, QLatin1StringView hot, ReadHot&& readHot) {
+QJsonObject readObjectWith(jsontext::Value object, QLatin1StringView hot, ReadHot&& readHot) {
     QJsonObject rest;
     bool hotSeen = false;
-    QByteArrayView key;
-    r.beginObject();
-    while (r.nextKey(key)) {
-        if (key == QByteArrayView(hot.data(), hot.size())) {
-            if (hotSeen || r.skipNull())
+    const std::string_view hotKey(hot.data(), std::size_t(hot.size()));
+    jsontext::forEachMember(object, [&](std::string_view key, jsontext::Value member) {
+        if (key == hotKey) {
+            if (hotSeen || jsontext::skipNull(member))
                 throw JsonTextRefused();
             hotSeen = true;
-            readHot();
-            continue;
+            readHot(member);
+            return;
         }
-        const QString name = QString::fromLatin1(key);
+        const QString name = jsontext::text(key);
         if (rest.contains(name))
             throw JsonTextRefused();
-        rest.insert(name, r.value());
-    }
+        rest.insert(name, jsontext::value(member));
+    });
     if (!hotSeen)
         throw JsonTextRefused();
     return rest;
@@ -198,55 +199,71 @@ T decodeOrRefuse(const QJsonValue& json) {
     }
 }
 
-PellanState readState(JsonTextReader& r) {
+PellanState readState(jsontext::Value object) {
     QList<Item> items;
-    QJsonObject rest = readObjectWith(r, "items"_L1, [&] { storedtext::read(r, items); });
+    QJsonObject rest = readObjectWith(object, "items"_L1,
+                                      [&](jsontext::Value hot) { storedtext::read(hot, items); });
     rest.insert("items"_L1, QJsonArray());
     PellanState state = decodeOrRefuse<PellanState>(rest);
     state.items = std::move(items);
     return state;
 }
 
-NotificationsPoll readPoll(JsonTextReader& r) {
+NotificationsPoll readPoll(jsontext::Value object) {
     QList<NotificationThread> threads;
-    QJsonObject rest = readObjectWith(r, "threads"_L1, [&] { storedtext::read(r, threads); });
+    QJsonObject rest = readObjectWith(object, "threads"_L1,
+                                      [&](jsontext::Value hot) { storedtext::read(hot, threads); });
     rest.insert("threads"_L1, QJsonArray());
     NotificationsPoll poll = decodeOrRefuse<NotificationsPoll>(rest);
     poll.threads = std::move(threads);
     return poll;
 }
 
-JSONFileStore::Contents decodeText(const QByteArray& bytes) {
-    JsonTextReader r(bytes);
-    std::optional<PellanStates> states;
-    std::optional<NotificationsPoll> poll;
+// An optional member of the file read directly: null leaves it absent, as the codec does.
+template <typename T>
+void readOptional(jsontext::Value member, std::optional<T>& value) {
+    if (jsontext::skipNull(member))
+        return;
+    storedtext::read(member, value.emplace());
+}
+
+JSONFileStore::Contents decodeText(jsontext::Document& document) {
+    // The members the file holds thousands of values in are read directly; the others are
+    // collected as JSON for the codec.
+    JSONFileStore::Contents direct;
+    QSet<QString> directSeen;
     QJsonObject rest;
-    QByteArrayView key;
-    r.beginObject();
-    while (r.nextKey(key)) {
-        const QString name = QString::fromLatin1(key);
-        if (rest.contains(name) || (name == "pellanStates"_L1 && states) ||
-            (name == "githubNotifications"_L1 && poll))
+    jsontext::forEachMember(document.root(), [&](std::string_view key, jsontext::Value member) {
+        const QString name = jsontext::text(key);
+        if (rest.contains(name) || directSeen.contains(name))
             throw JsonTextRefused();
         if (name == "pellanStates"_L1) {
-            PellanStates read;
-            r.beginObject();
-            QByteArrayView id;
-            while (r.nextKey(id)) {
-                const QString pellanId = QString::fromLatin1(id);
-                if (read.contains(pellanId))
+            directSeen.insert(name);
+            jsontext::forEachMember(member, [&](std::string_view id, jsontext::Value state) {
+                const QString pellanId = jsontext::text(id);
+                if (direct.pellanStates.contains(pellanId))
                     throw JsonTextRefused();
-                read.insert(pellanId, readState(r));
-            }
-            states = std::move(read);
-        } else if (name == "githubNotifications"_L1 && !r.skipNull()) {
-            poll = readPoll(r);
-        } else if (name != "githubNotifications"_L1) {
-            rest.insert(name, r.value());
+                direct.pellanStates.insert(pellanId, readState(state));
+            });
+        } else if (name == "githubNotifications"_L1) {
+            directSeen.insert(name);
+            if (!jsontext::skipNull(member))
+                direct.githubNotifications = readPoll(member);
+        } else if (name == "dismissedItems"_L1) {
+            directSeen.insert(name);
+            readOptional(member, direct.dismissedItems);
+        } else if (name == "seenFinishedItems"_L1) {
+            directSeen.insert(name);
+            readOptional(member, direct.seenFinishedItems);
+        } else if (name == "githubDoneThreads"_L1) {
+            directSeen.insert(name);
+            readOptional(member, direct.githubDoneThreads);
+        } else {
+            rest.insert(name, jsontext::value(member));
         }
-    }
-    r.finish();
-    if (!states)
+    });
+    document.finish();
+    if (!directSeen.contains(u"pellanStates"_s))
         throw JsonTextRefused();
     rest.insert("pellanStates"_L1, QJsonObject());
     JSONFileStore::Contents contents;
@@ -255,8 +272,11 @@ JSONFileStore::Contents decodeText(const QByteArray& bytes) {
     } catch (const DecodeError&) {
         throw JsonTextRefused();
     }
-    contents.pellanStates = std::move(*states);
-    contents.githubNotifications = std::move(poll);
+    contents.pellanStates = std::move(direct.pellanStates);
+    contents.githubNotifications = std::move(direct.githubNotifications);
+    contents.dismissedItems = std::move(direct.dismissedItems);
+    contents.seenFinishedItems = std::move(direct.seenFinishedItems);
+    contents.githubDoneThreads = std::move(direct.githubDoneThreads);
     return contents;
 }
 
@@ -292,7 +312,8 @@ QByteArray JSONFileStore::encode(const Contents& c) {
 
 std::optional<JSONFileStore::Contents> JSONFileStore::decodeDirectly(const QByteArray& bytes) {
     try {
-        return decodeText(bytes);
+        jsontext::Document document(bytes);
+        return decodeText(document);
     } catch (const JsonTextRefused&) {
         return std::nullopt;
     }
@@ -338,10 +359,27 @@ const JSONFileStore::Contents& JSONFileStore::contents() {
     try {
         if (!in.open(QIODevice::ReadOnly))
             throw StorageError(u"Could not read "_s + file_ + u": "_s + in.errorString());
-        const QByteArray bytes = in.readAll();
-        if (in.error() != QFileDevice::NoError)
+        // Read straight into a buffer with the padding the direct reader reads beyond the end,
+        // so that the file's bytes are not copied once more.
+        const qint64 size = in.size();
+        simdjson::padded_string text(std::size_t(std::max<qint64>(size, 0)));
+        if (!text.data())
+            throw StorageError(u"Could not read "_s + file_ + u": out of memory"_s);
+        const qint64 read = in.read(text.data(), size);
+        if (read != size || in.error() != QFileDevice::NoError)
             throw StorageError(u"Could not read "_s + file_ + u": "_s + in.errorString());
-        cached_ = std::make_unique<Contents>(decode(bytes));
+        std::optional<Contents> direct;
+        try {
+            jsontext::Document document{simdjson::padded_string_view(text)};
+            direct = decodeText(document);
+        } catch (const JsonTextRefused&) {
+            direct.reset();
+        }
+        // Not a file as this store writes them: the reference reader decides, and reports
+        // what is wrong.
+        cached_ = std::make_unique<Contents>(
+            direct ? std::move(*direct)
+                   : decodeThroughDocument(QByteArray::fromRawData(text.data(), size)));
     } catch (const Error& error) {
         // Every operation fails the same way until the file is mended; say so once.
         if (!failureLogged_) {

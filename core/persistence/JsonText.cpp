@@ -1,9 +1,10 @@
 #include "core/persistence/JsonText.h"
 
+#include "core/persistence/JsonTextReading.h"
+
 #include <QCborValue>
 #include <QJsonArray>
 #include <QLocale>
-#include <QStringDecoder>
 
 #include <limits>
 
@@ -239,383 +240,190 @@ void JsonTextWriter::escaped(QStringView text) {
 
 // ---- Reading ----
 
-namespace {
+namespace jsontext {
 
-// Values nested deeper than this inside what value() and skipValue() read are left to the
-// ordinary reader: QJsonDocument refuses documents nested deeper than 1024 levels, so a
-// file this reader took could otherwise be one the ordinary reader refuses, and a file
-// nested deep enough would run this reader's recursion off the end of the stack.
-constexpr int maxNesting = 256;
-
-} // namespace
-
-JsonTextReader::JsonTextReader(QByteArrayView text)
-    : at_(text.data())
-    , end_(text.data() + text.size()) {}
-
-void JsonTextReader::refuse() {
+void refuse() {
     throw JsonTextRefused();
 }
 
-void JsonTextReader::skipSpace() {
-    while (at_ != end_ && (*at_ == ' ' || *at_ == '\n' || *at_ == '\r' || *at_ == '\t'))
-        ++at_;
-}
-
-char JsonTextReader::peek() {
-    skipSpace();
-    if (at_ == end_)
+QString text(std::string_view utf8) {
+    // QJsonDocument drops a byte-order mark that opens a text; such text is left to it.
+    if (utf8.starts_with("\xEF\xBB\xBF"))
         refuse();
-    return *at_;
+    // simdjson has checked that the document is UTF-8 and that escapes form no lone
+    // surrogate.
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
 }
 
-void JsonTextReader::expect(char c) {
-    if (peek() != c)
-        refuse();
-    ++at_;
-}
-
-void JsonTextReader::beginObject() {
-    expect('{');
-    first_ = true;
-}
-
-bool JsonTextReader::nextKey(QByteArrayView& key) {
-    const char c = peek();
-    if (c == '}') {
-        ++at_;
-        first_ = false;
-        return false;
+std::string_view utf8(Value value) {
+    std::string_view raw = value.raw_json_token();
+    while (!raw.empty() &&
+           (raw.back() == ' ' || raw.back() == '\n' || raw.back() == '\r' || raw.back() == '\t'))
+        raw.remove_suffix(1);
+    if (raw.size() >= 2 && raw.front() == '"' && raw.back() == '"') {
+        const std::string_view inside = raw.substr(1, raw.size() - 2);
+        // Nothing to unescape: the value is only stepped over. It must be consumed all the
+        // same: On Demand passes over a value left unread leniently (a string followed by a
+        // colon counts as a key there), which would let a broken document through.
+        if (inside.find('\\') == std::string_view::npos) {
+            take(value.get_raw_json_string());
+            return inside;
+        }
     }
-    if (!first_) {
-        if (c != ',')
+    return take(value.get_string());
+}
+
+QString string(Value value) {
+    return text(utf8(value));
+}
+
+bool isAscii(std::string_view bytes) {
+    for (const char c : bytes) {
+        if (uchar(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+qint64 integer(Value value) {
+    // Fractions, exponents and numbers that may not fit are left to the ordinary reader.
+    const std::string_view raw = value.raw_json_token();
+    std::size_t at = raw.starts_with('-') ? 1 : 0;
+    const std::size_t first = at;
+    while (at < raw.size() && raw[at] >= '0' && raw[at] <= '9')
+        ++at;
+    if (at == first || at - first > 18)
+        refuse();
+    return take(value.get_int64());
+}
+
+bool boolean(Value value) {
+    return take(value.get_bool());
+}
+
+bool skipNull(Value& value) {
+    return take(value.is_null());
+}
+
+QJsonValue value(Value json, int depth) {
+    switch (take(json.type())) {
+    case simdjson::ondemand::json_type::object: {
+        if (depth >= maxNesting)
             refuse();
-        ++at_;
+        QJsonObject object;
+        forEachMember(json, [&](std::string_view key, Value member) {
+            const QString name = text(key);
+            const QJsonValue read = value(member, depth + 1);
+            object.insert(name, read);
+        });
+        return object;
     }
-    first_ = false;
-    bool plain = false;
-    key = rawString(plain);
-    // Keys read here are names; anything else is left to the ordinary reader.
-    if (!plain)
-        refuse();
-    expect(':');
-    return true;
-}
-
-void JsonTextReader::beginArray() {
-    expect('[');
-    first_ = true;
-}
-
-bool JsonTextReader::nextElement() {
-    const char c = peek();
-    if (c == ']') {
-        ++at_;
-        first_ = false;
-        return false;
-    }
-    if (!first_) {
-        if (c != ',')
+    case simdjson::ondemand::json_type::array: {
+        if (depth >= maxNesting)
             refuse();
-        ++at_;
+        QJsonArray array;
+        forEachElement(json, [&](Value element) { array.append(value(element, depth + 1)); });
+        return array;
     }
-    first_ = false;
-    return true;
-}
-
-bool JsonTextReader::skipNull() {
-    if (peek() != 'n')
-        return false;
-    if (end_ - at_ < 4 || QByteArrayView(at_, 4) != QByteArrayView("null"))
-        refuse();
-    at_ += 4;
-    return true;
-}
-
-bool JsonTextReader::boolean() {
-    const char c = peek();
-    if (c == 't' && end_ - at_ >= 4 && QByteArrayView(at_, 4) == QByteArrayView("true")) {
-        at_ += 4;
-        return true;
-    }
-    if (c == 'f' && end_ - at_ >= 5 && QByteArrayView(at_, 5) == QByteArrayView("false")) {
-        at_ += 5;
-        return false;
+    case simdjson::ondemand::json_type::string:
+        return string(json);
+    case simdjson::ondemand::json_type::number:
+        return QJsonValue(integer(json));
+    case simdjson::ondemand::json_type::boolean:
+        return boolean(json);
+    case simdjson::ondemand::json_type::null:
+        if (!skipNull(json))
+            refuse();
+        return QJsonValue(QJsonValue::Null);
     }
     refuse();
 }
 
-qint64 JsonTextReader::integer() {
-    skipSpace();
-    bool negative = false;
-    if (at_ != end_ && *at_ == '-') {
-        negative = true;
-        ++at_;
-    }
-    const char* digits = at_;
-    while (at_ != end_ && *at_ >= '0' && *at_ <= '9')
-        ++at_;
-    const qsizetype count = at_ - digits;
-    // Whole numbers only, without leading zeros; fractions and exponents are left to the
-    // ordinary reader.
-    if (count == 0 || (count > 1 && *digits == '0') || count > 18)
-        refuse();
-    if (at_ != end_ && (*at_ == '.' || *at_ == 'e' || *at_ == 'E'))
-        refuse();
-    qint64 value = 0;
-    for (const char* p = digits; p != at_; ++p)
-        value = value * 10 + (*p - '0');
-    return negative ? -value : value;
-}
-
-// The bytes between the quotes; `plain` when they hold neither escapes nor non-ASCII bytes.
-QByteArrayView JsonTextReader::rawString(bool& plain) {
-    expect('"');
-    const char* begin = at_;
-    plain = true;
-    while (true) {
-        if (at_ == end_)
+void skip(Value json, int depth) {
+    switch (take(json.type())) {
+    case simdjson::ondemand::json_type::object:
+        if (depth >= maxNesting)
             refuse();
-        const unsigned char c = static_cast<unsigned char>(*at_);
-        if (c == '"')
-            break;
-        if (c < 0x20)
-            refuse();
-        if (c == '\\') {
-            plain = false;
-            ++at_;
-            if (at_ == end_)
+        forEachMember(json, [&](std::string_view key, Value member) {
+            if (key.starts_with("\xEF\xBB\xBF"))
                 refuse();
-        } else if (c >= 0x80) {
-            plain = false;
-        }
-        ++at_;
+            skip(member, depth + 1);
+        });
+        return;
+    case simdjson::ondemand::json_type::array:
+        if (depth >= maxNesting)
+            refuse();
+        forEachElement(json, [&](Value element) { skip(element, depth + 1); });
+        return;
+    case simdjson::ondemand::json_type::string:
+        // Only a text that opens with a byte-order mark would read otherwise.
+        if (utf8(json).starts_with("\xEF\xBB\xBF"))
+            refuse();
+        return;
+    case simdjson::ondemand::json_type::number:
+        integer(json);
+        return;
+    case simdjson::ondemand::json_type::boolean:
+        boolean(json);
+        return;
+    case simdjson::ondemand::json_type::null:
+        if (!skipNull(json))
+            refuse();
+        return;
     }
-    const QByteArrayView raw(begin, at_ - begin);
-    ++at_;
-    return raw;
+    refuse();
 }
 
-namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// Four hexadecimal digits at `p`; -1 when they are not.
-int hex4(const char* p, const char* end) {
-    if (end - p < 4)
-        return -1;
-    int value = 0;
-    for (int i = 0; i < 4; ++i) {
-        const int digit = hexValue(p[i]);
-        if (digit < 0)
-            return -1;
-        value = value * 16 + digit;
-    }
-    return value;
-}
-
-QString fromUtf8Strictly(QByteArrayView bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
-                                                     QStringDecoder::Flag::ConvertInitialBom);
-    QString text = decoder(bytes);
-    if (decoder.hasError())
-        throw JsonTextRefused();
-    return text;
-}
-
-} // namespace
-
-QString JsonTextReader::string() {
-    bool plain = false;
-    const QByteArrayView raw = rawString(plain);
-    if (plain)
-        return QString::fromLatin1(raw);
-    // QJsonDocument drops a byte-order mark that opens a string; such text is left to it.
-    if (raw.startsWith("\xEF\xBB\xBF"))
+Document::Document(QByteArrayView text)
+    : copy_(text.data(), std::size_t(text.size())) {
+    if (!copy_.data())
         refuse();
-    if (!raw.contains('\\'))
-        return fromUtf8Strictly(raw);
-    QString text;
-    text.reserve(raw.size());
-    const char* p = raw.data();
-    const char* const end = p + raw.size();
-    while (p != end) {
-        const char* run = p;
-        while (p != end && *p != '\\')
-            ++p;
-        if (p != run)
-            text += fromUtf8Strictly(QByteArrayView(run, p - run));
-        if (p == end)
-            break;
-        ++p; // the backslash
-        const char e = *p++;
-        switch (e) {
-        case '"':
-            text += u'"';
-            break;
-        case '\\':
-            text += u'\\';
-            break;
-        case '/':
-            text += u'/';
-            break;
-        case 'b':
-            text += u'\b';
-            break;
-        case 'f':
-            text += u'\f';
-            break;
-        case 'n':
-            text += u'\n';
-            break;
-        case 'r':
-            text += u'\r';
-            break;
-        case 't':
-            text += u'\t';
-            break;
-        case 'u': {
-            const int unit = hex4(p, end);
-            if (unit < 0)
-                refuse();
-            p += 4;
-            if (isHighSurrogate(char16_t(unit))) {
-                // Only a complete pair; a lone half is left to the ordinary reader.
-                if (end - p < 6 || p[0] != '\\' || p[1] != 'u')
-                    refuse();
-                const int low = hex4(p + 2, end);
-                if (low < 0 || !isLowSurrogate(char16_t(low)))
-                    refuse();
-                p += 6;
-                text += QChar(char16_t(unit));
-                text += QChar(char16_t(low));
-            } else if (isLowSurrogate(char16_t(unit))) {
-                refuse();
-            } else {
-                text += QChar(char16_t(unit));
-            }
-            break;
-        }
-        default:
-            refuse();
-        }
-    }
-    return text;
+    start(copy_);
 }
+
+Document::Document(simdjson::padded_string_view text) {
+    start(text);
+}
+
+void Document::start(simdjson::padded_string_view text) {
+    // A byte-order mark before the document is left to the ordinary reader.
+    if (text.starts_with("\xEF\xBB\xBF"))
+        refuse();
+    // The whole text is checked here: UTF-8, unescaped control characters, unclosed strings.
+    if (parser_.iterate(text).get(document_) != simdjson::SUCCESS)
+        refuse();
+}
+
+Value Document::root() {
+    return take(document_.get_value());
+}
+
+void Document::finish() {
+    // Past the last value there is no location left; anything else is trailing text.
+    const char* at = nullptr;
+    if (document_.current_location().get(at) != simdjson::OUT_OF_BOUNDS)
+        refuse();
+}
+
+} // namespace jsontext
+
+struct JsonTextReader::Document {
+    explicit Document(QByteArrayView text)
+        : document(text) {}
+    jsontext::Document document;
+};
+
+JsonTextReader::JsonTextReader(QByteArrayView text)
+    : d_(std::make_unique<Document>(text)) {}
+
+JsonTextReader::~JsonTextReader() = default;
 
 QJsonValue JsonTextReader::value() {
-    switch (peek()) {
-    case '{': {
-        if (++nesting_ > maxNesting)
-            refuse();
-        beginObject();
-        QJsonObject object;
-        while (true) {
-            const char c = peek();
-            if (c == '}') {
-                ++at_;
-                break;
-            }
-            if (!first_) {
-                if (c != ',')
-                    refuse();
-                ++at_;
-            }
-            first_ = false;
-            const QString name = string();
-            expect(':');
-            QJsonValue member = value();
-            object.insert(name, member);
-        }
-        first_ = false;
-        --nesting_;
-        return object;
-    }
-    case '[': {
-        if (++nesting_ > maxNesting)
-            refuse();
-        beginArray();
-        QJsonArray array;
-        while (nextElement())
-            array.append(value());
-        --nesting_;
-        return array;
-    }
-    case '"':
-        return string();
-    case 't':
-    case 'f':
-        return boolean();
-    case 'n':
-        skipNull();
-        return QJsonValue(QJsonValue::Null);
-    default:
-        return QJsonValue(integer());
-    }
-}
-
-void JsonTextReader::skipValue() {
-    switch (peek()) {
-    case '{': {
-        if (++nesting_ > maxNesting)
-            refuse();
-        beginObject();
-        while (true) {
-            const char c = peek();
-            if (c == '}') {
-                ++at_;
-                break;
-            }
-            if (!first_) {
-                if (c != ',')
-                    refuse();
-                ++at_;
-            }
-            first_ = false;
-            string();
-            expect(':');
-            skipValue();
-        }
-        first_ = false;
-        --nesting_;
-        return;
-    }
-    case '[':
-        if (++nesting_ > maxNesting)
-            refuse();
-        beginArray();
-        while (nextElement())
-            skipValue();
-        --nesting_;
-        return;
-    case '"':
-        string();
-        return;
-    case 't':
-    case 'f':
-        boolean();
-        return;
-    case 'n':
-        skipNull();
-        return;
-    default:
-        integer();
-        return;
-    }
+    return jsontext::value(d_->document.root());
 }
 
 void JsonTextReader::finish() {
-    skipSpace();
-    if (at_ != end_)
-        refuse();
+    d_->document.finish();
 }
 
 } // namespace pellans

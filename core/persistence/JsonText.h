@@ -4,10 +4,11 @@
 //
 // The writer produces exactly the bytes of QJsonDocument::toJson(QJsonDocument::Indented) for
 // the same document (members in the order QJsonObject keeps them: sorted by their UTF-16
-// code units), without building the document first. The reader is a strict pull parser of
-// the documents that writer makes; whatever it does not expect (an unusual number, a
-// repeated key, bad UTF-8, …) it refuses with JsonTextRefused, and the caller then reads the
-// bytes the ordinary way, which decides what they mean and reports any error.
+// code units), without building the document first. Reading goes through simdjson's On
+// Demand parser (core/persistence/JsonTextReading.h); whatever it does not expect (a
+// fraction, a very long number, a repeated key, bad UTF-8, deep nesting, …) it refuses with
+// JsonTextRefused, and the caller then reads the bytes the ordinary way, which decides what
+// they mean and reports any error.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -18,6 +19,7 @@
 #include <QStringView>
 
 #include <exception>
+#include <memory>
 
 namespace pellans {
 
@@ -66,41 +68,24 @@ public:
     const char* what() const noexcept override { return "not read by the fast JSON reader"; }
 };
 
+// Reads a whole document the direct way: its top-level object or array as QJsonDocument would
+// read it, or JsonTextRefused.
 class JsonTextReader {
 public:
     explicit JsonTextReader(QByteArrayView text);
+    ~JsonTextReader();
 
-    // Objects: beginObject(), then nextKey() until it answers false, reading each value.
-    void beginObject();
-    bool nextKey(QByteArrayView& key);
-    // Arrays: beginArray(), then nextElement() until it answers false, reading each value.
-    void beginArray();
-    bool nextElement();
+    JsonTextReader(const JsonTextReader&) = delete;
+    JsonTextReader& operator=(const JsonTextReader&) = delete;
 
-    // Consumes a null and answers true when the next value is null.
-    bool skipNull();
-    QString string();
-    qint64 integer();
-    bool boolean();
-    // Any value, as QJsonDocument would read it.
+    // The top-level value; read once.
     QJsonValue value();
-    void skipValue();
-    // Only whitespace is left.
+    // Only whitespace is left after the top-level value.
     void finish();
 
 private:
-    char peek();
-    void skipSpace();
-    void expect(char c);
-    [[noreturn]] static void refuse();
-    QByteArrayView rawString(bool& plain);
-
-    const char* at_;
-    const char* end_;
-    // After beginObject/beginArray: no member or element read yet.
-    bool first_ = false;
-    // How deep value() and skipValue() are inside containers they opened themselves.
-    int nesting_ = 0;
+    struct Document;
+    std::unique_ptr<Document> d_;
 };
 
 } // namespace pellans

@@ -4,18 +4,22 @@
 // stored file holds thousands of (items, notification threads). They use the same field
 // lists as the values' JSON codecs (StoredFields), and produce and accept exactly what the
 // codecs do; anything unexpected is refused (JsonTextRefused) and left to the codecs.
+// Reading goes through simdjson's On Demand parser (JsonTextReading).
 
 #include "core/model/StoredFields.h"
 #include "core/persistence/JsonText.h"
+#include "core/persistence/JsonTextReading.h"
 #include "core/support/Json.h"
 
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <type_traits>
 
 namespace pellans::storedtext {
@@ -84,74 +88,93 @@ void write(JsonTextWriter& w, const T& value) {
 
 // ---- Reading ----
 
-inline void read(JsonTextReader& r, QString& value) {
-    value = r.string();
+using jsontext::Value;
+
+inline void read(Value v, QString& value) {
+    value = jsontext::string(v);
 }
-inline void read(JsonTextReader& r, bool& value) {
-    value = r.boolean();
+inline void read(Value v, bool& value) {
+    value = jsontext::boolean(v);
 }
-inline void read(JsonTextReader& r, qint64& value) {
-    value = r.integer();
+inline void read(Value v, qint64& value) {
+    value = jsontext::integer(v);
 }
-inline void read(JsonTextReader& r, QDateTime& value) {
-    auto date = parseIsoDate(r.string());
+inline void read(Value v, QDateTime& value) {
+    // A date is ASCII; any other text is no date.
+    const std::string_view text = jsontext::utf8(v);
+    if (!jsontext::isAscii(text))
+        throw JsonTextRefused();
+    auto date = parseIsoDate(QLatin1StringView(text.data(), qsizetype(text.size())));
     if (!date)
         throw JsonTextRefused();
     value = std::move(*date);
 }
-inline void read(JsonTextReader& r, Url& value) {
-    value = Url(r.string());
+inline void read(Value v, Url& value) {
+    value = Url(jsontext::string(v));
     if (!value.isValid())
         throw JsonTextRefused();
 }
 template <HasEnumTexts E>
-void read(JsonTextReader& r, E& value) {
-    const auto found = enumFromText<E>(r.string());
+void read(Value v, E& value) {
+    // The stored texts are ASCII; any other text matches none of them.
+    const std::string_view text = jsontext::utf8(v);
+    if (!jsontext::isAscii(text))
+        throw JsonTextRefused();
+    const auto found = enumFromText<E>(QLatin1StringView(text.data(), qsizetype(text.size())));
     if (!found)
         throw JsonTextRefused();
     value = *found;
 }
 template <typename T>
-void read(JsonTextReader& r, QList<T>& values);
-template <HasStoredFields T>
-void read(JsonTextReader& r, T& value);
+void read(Value v, QMap<QString, T>& values);
 template <typename T>
-requires(!HasStoredFields<T> && !HasEnumTexts<T>) void read(JsonTextReader& r, T& value) {
+void read(Value v, QList<T>& values);
+template <HasStoredFields T>
+void read(Value v, T& value);
+template <typename T>
+requires(!HasStoredFields<T> && !HasEnumTexts<T>) void read(Value v, T& value) {
     try {
-        value = JsonCodec<T>::decode(r.value(), JsonPath());
+        value = JsonCodec<T>::decode(jsontext::value(v), JsonPath());
     } catch (const DecodeError&) {
         throw JsonTextRefused();
     }
 }
 
 template <typename T>
-void read(JsonTextReader& r, QList<T>& values) {
+void read(Value v, QMap<QString, T>& values) {
     values.clear();
-    r.beginArray();
-    while (r.nextElement()) {
-        T value{};
-        read(r, value);
-        values.append(std::move(value));
-    }
+    jsontext::forEachMember(v, [&](std::string_view key, Value member) {
+        QString name = jsontext::text(key);
+        // A repeated key is left to the codecs, which decide which one counts.
+        if (values.contains(name))
+            throw JsonTextRefused();
+        read(member, values[std::move(name)]);
+    });
+}
+
+template <typename T>
+void read(Value v, QList<T>& values) {
+    values.clear();
+    jsontext::forEachElement(
+        v, [&](std::size_t count) { values.reserve(qsizetype(count)); },
+        [&](Value element) { read(element, values.emplaceBack()); });
 }
 
 // A member: null is refused for a required one (the codec reports it) and absent for an
 // optional one.
 template <typename T>
-void readMember(JsonTextReader& r, T& value) {
-    if (r.skipNull())
+void readMember(Value v, T& value) {
+    if (jsontext::skipNull(v))
         throw JsonTextRefused();
-    read(r, value);
+    read(v, value);
 }
 template <typename T>
-void readMember(JsonTextReader& r, std::optional<T>& value) {
-    if (r.skipNull()) {
+void readMember(Value v, std::optional<T>& value) {
+    if (jsontext::skipNull(v)) {
         value.reset();
         return;
     }
-    T read_{};
-    read(r, read_);
-    value = std::move(read_);
+    read(v, value.emplace());
 }
 
 // The keys of a field list, in order, and which of them are required.
@@ -183,13 +206,13 @@ struct FieldTable {
     }
 
     // The field with that key (the keys are in ascending order); -1 for none.
-    int indexOf(QByteArrayView key) const {
+    int indexOf(std::string_view key) const {
         int low = 0;
         int high = count - 1;
         while (low <= high) {
             const int middle = (low + high) / 2;
-            const QByteArrayView candidate(keys[std::size_t(middle)].data(),
-                                           keys[std::size_t(middle)].size());
+            const std::string_view candidate(keys[std::size_t(middle)].data(),
+                                             std::size_t(keys[std::size_t(middle)].size()));
             const int order = candidate.compare(key);
             if (order == 0)
                 return middle;
@@ -202,18 +225,16 @@ struct FieldTable {
     }
 };
 
+// Reads into a value that holds its defaults.
 template <HasStoredFields T>
-void read(JsonTextReader& r, T& value) {
+void read(Value v, T& value) {
     static const FieldTable<T> table;
-    value = T{};
     std::uint64_t seen = 0;
-    QByteArrayView key;
-    r.beginObject();
-    while (r.nextKey(key)) {
+    jsontext::forEachMember(v, [&](std::string_view key, Value member) {
         const int index = table.indexOf(key);
         if (index < 0) {
-            r.skipValue();
-            continue;
+            jsontext::skip(member);
+            return;
         }
         const std::uint64_t bit = std::uint64_t(1) << index;
         if (seen & bit)
@@ -221,12 +242,12 @@ void read(JsonTextReader& r, T& value) {
         seen |= bit;
         int position = 0;
         StoredFields<T>::visit(
-            [&](QLatin1StringView, auto& member) {
+            [&](QLatin1StringView, auto& field) {
                 if (position++ == index)
-                    readMember(r, member);
+                    readMember(member, field);
             },
             value);
-    }
+    });
     if ((seen & table.required) != table.required)
         throw JsonTextRefused();
 }

@@ -4,13 +4,22 @@ namespace pellans {
 
 namespace {
 
+// The code unit at `pos` of either kind of text.
+char16_t unitAt(QStringView text, qsizetype pos) {
+    return text[pos].unicode();
+}
+char16_t unitAt(QLatin1StringView text, qsizetype pos) {
+    return char16_t(uchar(text[pos].toLatin1()));
+}
+
 // Reads `count` decimal digits at `pos`; -1 when any of them is not a digit.
-int digits(QStringView text, qsizetype pos, int count) {
+template <typename Text>
+int digits(Text text, qsizetype pos, int count) {
     if (pos + count > text.size())
         return -1;
     int value = 0;
     for (int i = 0; i < count; ++i) {
-        const char16_t c = text[pos + i].unicode();
+        const char16_t c = unitAt(text, pos + i);
         if (c < u'0' || c > u'9')
             return -1;
         value = value * 10 + (c - u'0');
@@ -18,11 +27,13 @@ int digits(QStringView text, qsizetype pos, int count) {
     return value;
 }
 
-bool charAt(QStringView text, qsizetype pos, char16_t expected) {
-    return pos < text.size() && text[pos].unicode() == expected;
+template <typename Text>
+bool charAt(Text text, qsizetype pos, char16_t expected) {
+    return pos < text.size() && unitAt(text, pos) == expected;
 }
 
-std::optional<QDateTime> parse(QStringView text, bool allowFraction) {
+template <typename Text>
+std::optional<QDateTime> parse(Text text, bool allowFraction) {
     // YYYY-MM-DDTHH:MM:SS is 19 characters.
     const int year = digits(text, 0, 4);
     const int month = digits(text, 5, 2);
@@ -49,8 +60,8 @@ std::optional<QDateTime> parse(QStringView text, bool allowFraction) {
         ++pos;
         int count = 0;
         int scale = 100;
-        while (pos < text.size() && text[pos].isDigit() && text[pos].unicode() < 0x80) {
-            milliseconds += (text[pos].unicode() - u'0') * scale;
+        while (pos < text.size() && unitAt(text, pos) >= u'0' && unitAt(text, pos) <= u'9') {
+            milliseconds += (unitAt(text, pos) - u'0') * scale;
             scale /= 10;
             ++pos;
             ++count;
@@ -63,7 +74,7 @@ std::optional<QDateTime> parse(QStringView text, bool allowFraction) {
     if (charAt(text, pos, u'Z')) {
         ++pos;
     } else if (charAt(text, pos, u'+') || charAt(text, pos, u'-')) {
-        const int sign = text[pos].unicode() == u'+' ? 1 : -1;
+        const int sign = unitAt(text, pos) == u'+' ? 1 : -1;
         const int offsetHours = digits(text, pos + 1, 2);
         const int offsetMinutes = digits(text, pos + 4, 2);
         if (offsetHours < 0 || offsetMinutes < 0 || !charAt(text, pos + 3, u':'))
@@ -85,6 +96,10 @@ std::optional<QDateTime> parse(QStringView text, bool allowFraction) {
 } // namespace
 
 std::optional<QDateTime> parseIsoDate(QStringView text) {
+    return parse(text, false);
+}
+
+std::optional<QDateTime> parseIsoDate(QLatin1StringView text) {
     return parse(text, false);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QLatin1StringView>
 #include <QString>
 #include <QStringView>
 
@@ -14,6 +15,8 @@ namespace pellans {
 
 // The form of the stored file: whole seconds only.
 std::optional<QDateTime> parseIsoDate(QStringView text);
+// The same for a text of single bytes, read as Latin-1.
+std::optional<QDateTime> parseIsoDate(QLatin1StringView text);
 
 // The form of answers that may carry fractional seconds ("...:SS.sss"), kept to the
 // millisecond; without a fraction it reads like parseIsoDate.

@@ -95,6 +95,21 @@ std::optional<E> enumFromText(QStringView text) {
     return std::nullopt;
 }
 
+// The same for a text of single bytes, read as Latin-1.
+template <HasEnumTexts E>
+std::optional<E> enumFromText(QLatin1StringView text) {
+    for (const auto& [entry, stored] : EnumTexts<E>::table) {
+        if (qsizetype(stored.size()) != text.size())
+            continue;
+        qsizetype i = 0;
+        while (i < text.size() && stored[std::size_t(i)] == char16_t(uchar(text[i].toLatin1())))
+            ++i;
+        if (i == text.size())
+            return entry;
+    }
+    return std::nullopt;
+}
+
 // Every case in declaration order.
 template <HasEnumTexts E>
 auto enumCases() {

@@ -167,6 +167,32 @@ TEST(JsonTextReader, ReadsWhatQJsonDocumentReadsOrRefuses) {
     EXPECT_GT(read, 300);
 }
 
+// simdjson's On Demand passes leniently over values nobody reads (a string followed by a
+// colon counts as a key there); read to their ends, such documents are refused as
+// QJsonDocument refuses them.
+TEST(JsonTextReader, RefusesBrokenStructureWhereverItIs) {
+    const char* const texts[] = {
+        R"({"a":["b","c":true},"d"]})",
+        R"({"a":[{"b":1},"c":true},"d"]})",
+        R"({"a":[1,"c":true}]})",
+        R"({"a":["x":1]})",
+        R"({"a":["plain","c":{"d":[1,2]}]})",
+        R"({"a":[1,2}})",
+        R"({"a":{"b":1 "c":2}})",
+        R"({"a":"b"}})",
+        R"({"a":tru})",
+    };
+    for (const char* text : texts) {
+        EXPECT_FALSE(readDirectly(text).has_value()) << text;
+        QJsonParseError error{};
+        QJsonDocument::fromJson(text, &error);
+        EXPECT_NE(error.error, QJsonParseError::NoError) << text;
+    }
+    // What QJsonDocument reads in its own way is left to it.
+    for (const char* text : {R"({"a":"\q"})", R"({"a":"\ud800"})", "\xEF\xBB\xBF{\"a\":1}"})
+        EXPECT_FALSE(readDirectly(text).has_value()) << text;
+}
+
 // ---- The stored file ----
 
 Item richItem(int n, Random& random) {
@@ -302,6 +328,14 @@ TEST(StoredText, ReportsDamageAsTheCodecsDo) {
         R"({"pellanStates":{"issues":{"items":null}},"signInState":{"status":{"signedOut":{}}}})",
         R"({"pellanStates":{},"signInState":{"status":{"signedOut":{}}},"githubNotifications":{"threads":[{"id":1}]}})",
         R"({"pellanStates":{},"signInState":{"status":{"signedOut":{}}}} trailing)",
+        // Broken structure in what the direct reader steps over: an unknown member of an
+        // item, and an element of a list read directly.
+        R"({"pellanStates":{"issues":{"items":[{"kind":"issue","url":"https://github.com/o/r/pull/1",)"
+        R"("repository":"o/r","title":"t","state":"open","updatedAt":"2024-05-01T10:00:00Z",)"
+        R"("extra":["a":1]}]}},"signInState":{"status":{"signedOut":{}}}})",
+        R"({"pellanStates":{"issues":{"items":[{"kind":"issue","url":"https://github.com/o/r/pull/1",)"
+        R"("repository":"o/r","title":"t","state":"open","updatedAt":"2024-05-01T10:00:00Z",)"
+        R"("labels":[{"name":"n","color":"c"},"x":1]}]}},"signInState":{"status":{"signedOut":{}}}})",
     };
     for (const char* text : files) {
         const QByteArray bytes(text);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QHash>
+#include <QRandomGenerator>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 using namespace pellans;
@@ -48,6 +50,88 @@ TEST(Url, KeepsItsTextWhereQUrlWouldNormalise) {
     byUrl.insert(Url(u"https://github.com/~user"_s), 2);
     EXPECT_EQ(byUrl.size(), 2);
     EXPECT_EQ(byUrl.value(Url(u"HTTPS://GitHub.com/%7Euser"_s)), 1);
+}
+
+// Validity as QUrl alone decides it: the quick check for plain web addresses must never
+// accept what this refuses, nor refuse what it accepts.
+bool validForQUrl(const QString& text) {
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        if (c.unicode() <= 0x20 || c.unicode() == 0x7f)
+            return false;
+    }
+    const QUrl url(text, QUrl::StrictMode);
+    return url.isValid() && !url.isRelative() && !url.scheme().isEmpty();
+}
+
+TEST(Url, PlainWebAddressesAreValidExactlyWhenQUrlSaysSo) {
+    const QList<QString> edges{
+        u"https://github.com"_s,
+        u"https://github.com/"_s,
+        u"http://a.b/c?d=e&f#g"_s,
+        u"https://-github.com/"_s,
+        u"https://github-.com/"_s,
+        u"https://git--hub.com/"_s,
+        u"https://xn--bcher-kva.example/"_s,
+        u"https://xn--zz.example/"_s,
+        u"https://a..b/"_s,
+        u"https://.a.b/"_s,
+        u"https://a.b./"_s,
+        u"https://1.2.3.4/"_s,
+        u"https://1.2.3.4.5/"_s,
+        u"https://999.1.1.1/"_s,
+        u"https://123/"_s,
+        u"https://a.123/"_s,
+        u"https://Git.com/"_s,
+        u"https://github.com:443/"_s,
+        u"https://u@github.com/"_s,
+        u"https://github.com/%zz"_s,
+        u"https://github.com/%4"_s,
+        u"https://github.com/%41"_s,
+        u"https://github.com/a b"_s,
+        u"https://github.com/é"_s,
+        u"https://github.com/[x]"_s,
+        u"https://github.com/a#b#c"_s,
+        u"https://github.com/a?b?c"_s,
+        u"https://github.com/a\\b"_s,
+        u"https://github.com/a|b"_s,
+        u"https://github.com/a^b"_s,
+        u"https://github.com/a`b"_s,
+        u"https://github.com/{x}"_s,
+        u"https://" + QString(64, u'a') + u".com/"_s,
+        u"https://" + QString(63, u'a') + u".com/"_s,
+        u"https://"_s + QString(300, u'a') + u".com/"_s,
+    };
+    for (const QString& text : edges)
+        EXPECT_EQ(Url(text).isValid(), validForQUrl(text)) << text.toStdString();
+
+    // Random addresses made of the characters where the two could part.
+    const QString hostCharacters = u"ab09-.Z_:@%"_s;
+    const QString pathCharacters = u"az09-._~!$&'()*+,;=:@/?#%Fg \\|é[]"_s;
+    const QList<QString> starts{u"https://"_s, u"http://"_s, u"HTTP://"_s, u"ftp://"_s,
+                                u"https:/"_s};
+    QRandomGenerator random(7);
+    for (int i = 0; i < 20000; ++i) {
+        QString text = starts.at(random.bounded(int(starts.size())));
+        for (int n = random.bounded(12); n > 0; --n)
+            text += hostCharacters.at(random.bounded(int(hostCharacters.size())));
+        if (random.bounded(2))
+            text += u"ab.cd"_s;
+        for (int n = random.bounded(10); n > 0; --n)
+            text += pathCharacters.at(random.bounded(int(pathCharacters.size())));
+        ASSERT_EQ(Url(text).isValid(), validForQUrl(text)) << text.toStdString();
+    }
+}
+
+TEST(IsoDate, ReadsSingleByteTextAsItReadsText) {
+    for (const QString& text :
+         {u"2024-05-01T10:00:00Z"_s, u"2024-05-01T10:00:00+02:00"_s, u"2024-05-01T10:00:00"_s,
+          u"2024-02-30T10:00:00Z"_s, u"2024-05-01T10:00:00.5Z"_s, u"2024-05-01 10:00:00Z"_s,
+          u"2024-05-01T24:00:00Z"_s, u"2024-05-01T10:00:00Zx"_s, u""_s}) {
+        EXPECT_EQ(parseIsoDate(QLatin1StringView(text.toLatin1())), parseIsoDate(text))
+            << text.toStdString();
+    }
 }
 
 struct DateCase {
