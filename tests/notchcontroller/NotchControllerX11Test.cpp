@@ -1,0 +1,202 @@
+// The Notch controller on a real X server: an Xvfb of its own (the panel's with-xvfb), with no
+// window manager and no compositing manager. The application's screens, the X11 Escape grab
+// and the real panel; another X11 client (XClient) is the user's other window, mouse and
+// keyboard. Screenshots of the folded and the open Notch over that window go into the build
+// folder for a person to look at.
+
+#include "app/notch/NotchRootView.h"
+#include "app/notch/NotchWindow.h"
+#include "tests/notchcontroller/ControllerRig.h"
+#include "tests/notchwindow/XClient.h"
+#include "tests/testsupport/Async.h"
+#include "tests/testsupport/Printers.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace pellans::test {
+namespace {
+
+constexpr xcb_keysym_t escapeKeysym = 0xff1b; // XK_Escape
+// A spot of the screen far from the Notch and the plain window.
+const QPoint parking(40, 760);
+// The plain window the Notch stands over: the right part of Xvfb's 1280 × 800 screen.
+const QRect plainRect(760, 60, 520, 680);
+
+class NotchControllerX11Test : public ::testing::Test, private QAbstractNativeEventFilter {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(QGuiApplication::platformName(), u"xcb"_s)
+            << "the controller's X11 tests must run under tests/notchwindow/with-xvfb";
+        ASSERT_TRUE(other.isConnected());
+        markWindow_.create();
+        QCoreApplication::instance()->installNativeEventFilter(this);
+        other.movePointer(parking);
+        plain_ = other.createWindow(plainRect, 0xe8eef4);
+        settle();
+    }
+    void TearDown() override {
+        other.destroyWindow(plain_);
+        other.movePointer(parking);
+        settle();
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+    }
+
+    // Runs the event loop until everything the X server sent the application so far has been
+    // handled: another client's message to the application comes after all of it.
+    void settle() {
+        ++sent_;
+        other.mark(xcb_window_t(markWindow_.winId()), sent_);
+        const QDeadlineTimer deadline(5000);
+        while (seen_ < sent_ && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_GE(seen_, sent_) << "the X server's events did not reach the application";
+        test::settle();
+    }
+
+    // Shows the controller's panel and waits until the X server shows it.
+    void show(ControllerRig& rig) {
+        rig.controller->showPanel();
+        const QDeadlineTimer deadline(5000);
+        while (!rig.window().windowHandle()->isExposed() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_TRUE(rig.window().windowHandle()->isExposed());
+        rig.finishAnimations();
+        settle();
+    }
+
+    // A point of the panel's stage on the screen, in Qt's global coordinates.
+    static QPoint onScreen(const NotchWindow& panel, const QPointF& point) {
+        return (flippedVertically(panel.frame()).topLeft() + point).toPoint();
+    }
+
+    // The whole screen as the X server shows it, saved under "snapshots" beside the program.
+    static QString screenshot(const QString& name) {
+        const QImage image = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        EXPECT_FALSE(image.isNull());
+        const QString folder = QCoreApplication::applicationDirPath() + u"/snapshots"_s;
+        QDir().mkpath(folder);
+        const QString path = folder + u'/' + name + u".png"_s;
+        EXPECT_TRUE(image.save(path, "PNG")) << path.toStdString();
+        return path;
+    }
+
+    XClient other;
+    xcb_window_t plain_ = 0;
+
+private:
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
+            return false;
+        const auto* client = static_cast<const xcb_client_message_event_t*>(message);
+        if (client->type != markAtom_)
+            return false;
+        seen_ = std::max(seen_, client->data.data32[0]);
+        return true;
+    }
+
+    QWindow markWindow_;
+    xcb_atom_t markAtom_ = other.atom("PELLANS_TEST_MARK");
+    uint32_t sent_ = 0;
+    uint32_t seen_ = 0;
+};
+
+TEST_F(NotchControllerX11Test, StandsOnTheScreensRightEdgeFoldedAndOpenOverAPlainWindow) {
+    ControllerRig rig;
+    NotchController& controller = rig.start(withBadge(gitHubState(), Badge::reviewsRequested(3)),
+                                            /*realPlatform=*/true);
+    ASSERT_TRUE(controller.currentGeometry()) << "Xvfb's screen has a display id";
+    show(rig);
+    const QRectF frame = rig.window().frame();
+    EXPECT_EQ(frame.x() + frame.width(), 1280);
+    EXPECT_TRUE(sameRect(rig.window().frame(), rig.layout().stage()->frame));
+    screenshot(u"notchcontroller-folded"_s);
+
+    rig.model->setPresence(NotchPresence{NotchPresence::Phase::open});
+    settle();
+    rig.layout().focusCell(Pellan::notifications().id);
+    rig.finishAnimations();
+    settle();
+    EXPECT_TRUE(sameRect(rig.window().frame(), frame)) << "unfolding keeps the frame";
+    EXPECT_FALSE(controller.rootView().isAnimating());
+    screenshot(u"notchcontroller-open"_s);
+}
+
+TEST_F(NotchControllerX11Test, ClicksOutsideTheHotRegionsReachTheWindowBelow) {
+    ControllerRig rig;
+    rig.start(gitHubState(), /*realPlatform=*/true);
+    show(rig);
+    for (const NotchPresence::Phase phase :
+         {NotchPresence::Phase::collapsed, NotchPresence::Phase::open}) {
+        SCOPED_TRACE(int(phase));
+        rig.model->setPresence(NotchPresence{phase});
+        settle();
+        rig.finishAnimations();
+        settle();
+        const QList<QRectF> regions = rig.window().hotRegion();
+        ASSERT_FALSE(regions.isEmpty());
+        // Inside the panel's frame, but on none of its hot regions: the panel's top-left
+        // corner on the right edge lies away from the screen edge, where nothing is drawn.
+        const QPointF empty(2, 2);
+        for (const QRectF& rect : regions)
+            ASSERT_FALSE(containsPoint(rect, empty));
+        other.takeButtonPresses(plain_);
+        other.click(onScreen(rig.window(), empty));
+        other.movePointer(parking);
+        settle();
+        EXPECT_EQ(other.takeButtonPresses(plain_), 1);
+    }
+}
+
+TEST_F(NotchControllerX11Test, ThePointerOnTheTabStartsOpeningAndEscapeFolds) {
+    ControllerRig rig;
+    rig.start(gitHubState(), /*realPlatform=*/true);
+    show(rig);
+    const QList<QRectF> regions = rig.window().hotRegion();
+    ASSERT_FALSE(regions.isEmpty());
+
+    // Onto the folded Notch: the model starts its opening wait.
+    other.movePointer(onScreen(rig.window(), regions.first().center()));
+    settle();
+    EXPECT_EQ(rig.model->presence().phase, NotchPresence::Phase::opening);
+    other.movePointer(parking);
+    settle();
+    EXPECT_EQ(rig.model->presence().phase, NotchPresence::Phase::collapsed);
+
+    // Open, Escape is the Notch's: one press folds it, whichever window has the focus.
+    other.focus(plain_);
+    rig.model->setPresence(NotchPresence{NotchPresence::Phase::open});
+    settle();
+    other.pressKey(escapeKeysym);
+    other.releaseKey(escapeKeysym);
+    settle();
+    EXPECT_EQ(rig.model->presence().phase, NotchPresence::Phase::collapsed);
+    EXPECT_EQ(rig.log().count(u"looking:false"_s), 1);
+
+    // Folded, Escape belongs to the other applications again.
+    other.pressKey(escapeKeysym);
+    other.releaseKey(escapeKeysym);
+    settle();
+    EXPECT_EQ(rig.log().count(u"looking:false"_s), 1);
+}
+
+} // namespace
+} // namespace pellans::test
