@@ -154,8 +154,10 @@ void GripArea::setPositionDescription(const QString& text) {
     if (positionDescription_ == text)
         return;
     positionDescription_ = text;
-    QAccessibleValueChangeEvent event(this, text);
-    QAccessible::updateAccessibility(&event);
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(this, text);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void GripArea::mousePressEvent(QMouseEvent* event) {
