@@ -3,6 +3,7 @@
 namespace pellans {
 
 class AccessibilityOptions;
+class AccountSettings;
 class ConnectedAccounts;
 class DisplaySettings;
 class LaunchAtLogin;
@@ -27,6 +28,9 @@ struct SettingsObjects {
     DisplaySettings* displays = nullptr;
     SurfaceSettings* surfaces = nullptr;
     PellanSettings* pellans = nullptr;
+    // The account cards and the GitHub page's account section; without it the cards show
+    // no account and the GitHub section is an empty row.
+    AccountSettings* accountSettings = nullptr;
 };
 
 } // namespace pellans

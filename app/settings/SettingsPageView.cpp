@@ -1,9 +1,11 @@
 #include "app/settings/SettingsPageView.h"
 
+#include "app/settings/AccountsOverview.h"
 #include "app/settings/ConnectedAccounts.h"
 #include "app/settings/Divider.h"
 #include "app/settings/DroppedPellansNote.h"
 #include "app/settings/GeneralSettings.h"
+#include "app/settings/GitHubSettings.h"
 #include "app/settings/NotchSettings.h"
 #include "app/settings/PellanSettings.h"
 #include "app/settings/RoleLabel.h"
@@ -153,6 +155,9 @@ QWidget* makeEditor(const SettingsControl& control, const SettingsObjects& objec
             } else if constexpr (std::is_same_v<T, SettingsControl::Updates>) {
                 if (objects.updates)
                     return new UpdateSettings(objects.updates, environment, parent);
+            } else if constexpr (std::is_same_v<T, SettingsControl::Account>) {
+                if (value.source == SourceName::github && objects.accountSettings)
+                    return new GitHubSettings(objects.accountSettings, environment, parent);
             } else if constexpr (std::is_same_v<T, SettingsControl::Pellans>) {
                 if (pellans) {
                     auto* editor = new SourcePellans(value.source, run, environment, parent);
@@ -244,16 +249,6 @@ SettingsSectionView::SettingsSectionView(const SettingsSection& section,
         group->addRow(view);
     }
     layout->addWidget(group);
-}
-
-// AccountsOverview
-
-AccountsOverview::AccountsOverview(const SettingsObjects& objects, SettingsEnvironment* environment,
-                                   QWidget* parent)
-    : QWidget(parent) {
-    Q_UNUSED(objects);
-    Q_UNUSED(environment);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
 // SettingsPageView

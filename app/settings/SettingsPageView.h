@@ -12,6 +12,7 @@ class QVBoxLayout;
 
 namespace pellans {
 
+class AccountsOverview;
 class RoleLabel;
 class SettingsEnvironment;
 
@@ -48,16 +49,6 @@ public:
 private:
     RoleLabel* header_;
     QList<SettingsControlView*> controls_;
-};
-
-// The placeholder of the account cards on the Accounts page; the cards arrive with their own
-// work.
-class AccountsOverview : public QWidget {
-    Q_OBJECT
-
-public:
-    AccountsOverview(const SettingsObjects& objects, SettingsEnvironment* environment,
-                     QWidget* parent = nullptr);
 };
 
 // One page of the window: its heading (title and explanation), a divider, and its sections
