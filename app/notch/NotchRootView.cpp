@@ -486,6 +486,10 @@ void NotchRootView::setAccountConnected(bool connected) {
 }
 
 void NotchRootView::setAttention(const QSet<QString>& lit, const QSet<QString>& fading) {
+    if (lit == lit_ && fading == fading_)
+        return;
+    lit_ = lit;
+    fading_ = fading;
     cells_->setAttention(lit, fading);
     refresh(false);
 }

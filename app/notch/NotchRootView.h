@@ -218,6 +218,8 @@ private:
     std::optional<Badge> shownBadge_;
     bool threadActionsOpen_ = false;
     bool accountConnected_ = false;
+    QSet<QString> lit_;
+    QSet<QString> fading_;
     NotchSurface surface_ = NotchSurface::dark;
     AccessibilitySettings accessibility_;
     NotchEnvironment environment_;
