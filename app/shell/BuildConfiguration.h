@@ -17,6 +17,13 @@ struct BuildConfiguration {
     std::optional<QString> updateTestDirectory;
 
     friend bool operator==(const BuildConfiguration&, const BuildConfiguration&) = default;
+
+    // The values of this build (the generated app/BuildConfig.h).
+    static BuildConfiguration current();
+    // The values given as texts, each empty one absent.
+    static BuildConfiguration fromTexts(const QString& githubClientId,
+                                        const QString& linearClientId,
+                                        const QString& updateTestDirectory);
 };
 
 } // namespace pellans::shell

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
 
@@ -42,6 +43,13 @@ Environment processEnvironment() {
     for (const QString& name : names)
         environment.insert(name, system.value(name));
     return environment;
+}
+
+QString dataFolder(const Environment& environment, const BuildConfiguration& build) {
+    if (const QString directory = isolatedDirectory(environment, build); !directory.isEmpty())
+        return QDir(directory).absolutePath();
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(u"Pellans"_s);
 }
 
 bool runningUnderTests(const Environment& environment) {
