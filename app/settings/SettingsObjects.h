@@ -7,6 +7,7 @@ class AccountSettings;
 class ConnectedAccounts;
 class DisplaySettings;
 class LaunchAtLogin;
+class LinearSettingsModel;
 class PellanSettings;
 class SettingsNavigation;
 class SurfaceSettings;
@@ -28,6 +29,8 @@ struct SettingsObjects {
     DisplaySettings* displays = nullptr;
     SurfaceSettings* surfaces = nullptr;
     PellanSettings* pellans = nullptr;
+    // The Linear page's account section; an empty row while it is null.
+    LinearSettingsModel* linear = nullptr;
     // The account cards and the GitHub page's account section; without it the cards show
     // no account and the GitHub section is an empty row.
     AccountSettings* accountSettings = nullptr;

@@ -6,6 +6,7 @@
 #include "app/settings/DroppedPellansNote.h"
 #include "app/settings/GeneralSettings.h"
 #include "app/settings/GitHubSettings.h"
+#include "app/settings/LinearSettings.h"
 #include "app/settings/NotchSettings.h"
 #include "app/settings/PellanSettings.h"
 #include "app/settings/RoleLabel.h"
@@ -156,6 +157,8 @@ QWidget* makeEditor(const SettingsControl& control, const SettingsObjects& objec
                 if (objects.updates)
                     return new UpdateSettings(objects.updates, environment, parent);
             } else if constexpr (std::is_same_v<T, SettingsControl::Account>) {
+                if (value.source == SourceName::linear && objects.linear)
+                    return new LinearSettings(objects.linear, environment, parent);
                 if (value.source == SourceName::github && objects.accountSettings)
                     return new GitHubSettings(objects.accountSettings, environment, parent);
             } else if constexpr (std::is_same_v<T, SettingsControl::Pellans>) {
