@@ -1,5 +1,6 @@
 #include "app/settings/AccountSettings.h"
 
+#include "app/appmodel/AppModel.h"
 #include "app/notchviews/AvatarCache.h"
 #include "app/settings/MinuteTicker.h"
 #include "app/settings/SettingsLog.h"
@@ -17,6 +18,17 @@ namespace {
 QCoro::Task<void> dropped(const char* what) {
     qCWarning(lcSettings) << what << "was dropped: nothing is connected to carry it out";
     co_return;
+}
+
+QCoro::Task<void> nothing() {
+    co_return;
+}
+
+QCoro::Task<void> runOn(std::shared_ptr<CommandActor> core, AppCommand command) {
+    if (!core)
+        co_return;
+    // What went wrong is the command actor's to log; the gesture only waits for the end.
+    co_await core->run(std::move(command));
 }
 
 } // namespace
@@ -40,16 +52,13 @@ void SystemClipboard::setText(const QString& text) {
     clipboard->setText(text);
 }
 
-AccountSettings::AccountSettings(Clock now, QObject* parent)
-    : AccountSettings(now, new MinuteTicker(now, MinuteTicker::Mode::automatic), parent) {
-    ticker_->setParent(this);
-}
-
 AccountSettings::AccountSettings(Clock now, MinuteTicker* ticker, QObject* parent)
     : QObject(parent)
     , now_(std::move(now))
     , ticker_(ticker)
     , systemClipboard_(std::make_unique<SystemClipboard>()) {
+    if (!ticker_)
+        ticker_ = new MinuteTicker(now_, MinuteTicker::Mode::automatic, this);
     clipboard_ = systemClipboard_.get();
 }
 
@@ -60,6 +69,32 @@ void AccountSettings::setValues(Values values) {
         return;
     values_ = std::move(values);
     Q_EMIT changed();
+}
+
+AccountSettings::Values AccountSettings::valuesOf(const AppModel& model) {
+    Values values;
+    values.github = model.sourceCard(SourceName::github);
+    values.linear = model.sourceCard(SourceName::linear);
+    values.signInState = model.state().signInState;
+    values.statuses = model.state().sourceStatuses.bySource;
+    values.deviceVerificationURL = model.deviceVerificationURL();
+    return values;
+}
+
+void AccountSettings::follow(AppModel* model) {
+    if (!model)
+        return;
+    const QPointer<AppModel> weak(model);
+    setValues(valuesOf(*model));
+    connect(model, &AppModel::stateChanged, this, [this, weak] {
+        if (weak)
+            setValues(valuesOf(*weak));
+    });
+    setConnect([weak](SourceName source) { return weak ? weak->connect(source) : nothing(); });
+    setStartGitHubSignIn([weak] { return weak ? weak->startGitHubSignIn() : nothing(); });
+    setRun([weak](AppCommand command) {
+        return runOn(weak ? weak->core() : nullptr, std::move(command));
+    });
 }
 
 QDateTime AccountSettings::now() const {

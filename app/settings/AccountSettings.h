@@ -20,6 +20,7 @@
 
 namespace pellans {
 
+class AppModel;
 class MinuteTicker;
 
 // The text clipboard as the GitHub page uses it. The system's by default; tests put one in
@@ -87,12 +88,17 @@ public:
     // Opens an address in the user's browser.
     using OpenUrl = std::function<void(const QUrl&)>;
 
-    // `now` is the application model's clock; the ticker counts its minutes. A null clock
-    // reads the system's.
-    explicit AccountSettings(Clock now, QObject* parent = nullptr);
-    // With a ticker of the caller's, for tests that fire it by hand.
-    AccountSettings(Clock now, MinuteTicker* ticker, QObject* parent = nullptr);
+    // `now` is the application model's clock (a null one reads the system's). `ticker` counts
+    // its minutes for every view that shows a time "ago"; without one, the settings make an
+    // automatic ticker of their own.
+    explicit AccountSettings(Clock now, MinuteTicker* ticker = nullptr, QObject* parent = nullptr);
     ~AccountSettings() override;
+
+    // The values of the application model's current state.
+    static Values valuesOf(const AppModel& model);
+    // Follows the model, held weakly: takes its values now and at every change of its state,
+    // and sends connects and the GitHub sign-in to it and commands to its command actor.
+    void follow(AppModel* model);
 
     const Values& values() const { return values_; }
     // Stores the values; emits `changed` only when they differ.

@@ -3,7 +3,6 @@
 #include "app/notchgeometry/NotchMetrics.h"
 #include "app/settings/AccountCard.h"
 #include "app/settings/AccountSettings.h"
-#include "app/settings/MinuteTicker.h"
 #include "app/settings/SettingsEnvironment.h"
 #include "app/settings/SettingsObjects.h"
 
@@ -20,9 +19,7 @@ AccountsOverview::AccountsOverview(const SettingsObjects& objects, SettingsEnvir
     , environment_(environment) {
     AccountSettings* settings = objects.accountSettings;
     if (!settings) {
-        ownSettings_ = std::make_unique<AccountSettings>(
-            systemNow, new MinuteTicker(systemNow, MinuteTicker::Mode::manual));
-        ownSettings_->ticker()->setParent(ownSettings_.get());
+        ownSettings_ = std::make_unique<AccountSettings>(systemNow);
         settings = ownSettings_.get();
     }
     setFrameShape(QFrame::NoFrame);

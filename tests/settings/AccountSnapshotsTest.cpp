@@ -10,6 +10,7 @@
 #include "app/settings/SettingsView.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QStyle>
 
 #include <gtest/gtest.h>
@@ -171,6 +172,29 @@ TEST(AccountSnapshots, GitHubPageInEveryStatus) {
         window.set(values);
         window.save(SettingsPage::github, u"github-signedin-needssignin-"_s + paletteName);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(AccountsPage, OpenAndShowTheCodeLeaveTheAccountsPageFromInsideItsCards) {
+    Window window;
+    window.set(signingInAndNeedsSignIn(window.world.clock.now()));
+    window.world.navigation.setPage(SettingsPage::accounts);
+    auto* overview = window.view->findChild<AccountsOverview*>();
+    ASSERT_NE(overview, nullptr);
+    clickOn(overview->card(SourceName::linear)->quietOpenButton());
+    settle();
+    EXPECT_EQ(window.world.navigation.page(), SettingsPage::linear);
+
+    window.world.navigation.setPage(SettingsPage::accounts);
+    overview = window.view->findChild<AccountsOverview*>();
+    ASSERT_NE(overview, nullptr);
+    clickOn(overview->card(SourceName::github)->showCodeButton());
+    settle();
+    EXPECT_EQ(window.world.navigation.page(), SettingsPage::github);
+    EXPECT_NE(window.view->findChild<GitHubSettings*>(), nullptr);
 }
 
 } // namespace
