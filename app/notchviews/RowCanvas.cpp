@@ -340,7 +340,30 @@ RowState RowCanvas::rowState(const QString& id) const {
     const auto fade = fades_.constFind(id);
     if (fade != fades_.constEnd())
         state.hoverFade = std::clamp(fade->value(environment_ ? environment_->now() : 0), 0.0, 1.0);
+    state.menuOpen = menuRow_ == id;
     return state;
+}
+
+void RowCanvas::setMenuRow(const std::optional<QString>& id) {
+    if (id == menuRow_)
+        return;
+    const std::optional<QString> before = std::exchange(menuRow_, id);
+    if (before)
+        fadeRow(*before);
+    if (id)
+        fadeRow(*id);
+    update();
+}
+
+void RowCanvas::fadeRow(const QString& id) {
+    if (!environment_)
+        return;
+    const double target = hovered_ == id || menuRow_ == id ? 1.0 : 0.0;
+    const auto fade = fades_.constFind(id);
+    if (fade == fades_.constEnd() ? target == 0 : fade->target() == target)
+        return;
+    environment_->frames().animate(fades_[id], target, Animation::easeOut(fadeSeconds));
+    fading_ = true;
 }
 
 void RowCanvas::pressRow(const QString& id) {
@@ -468,14 +491,11 @@ void RowCanvas::setHovered(const std::optional<QString>& id, const RowHit& hit) 
     const std::optional<QString> before = hovered_;
     hovered_ = id;
     hoverHit_ = hit;
-    if (before != id && environment_) {
-        const Animation fade = Animation::easeOut(fadeSeconds);
-        FrameDriver& frames = environment_->frames();
+    if (before != id) {
         if (before)
-            frames.animate(fades_[*before], 0.0, fade);
+            fadeRow(*before);
         if (id)
-            frames.animate(fades_[*id], 1.0, fade);
-        fading_ = true;
+            fadeRow(*id);
     }
     update();
 }

@@ -67,6 +67,11 @@ public:
     std::optional<QString> hoveredRow() const { return hovered_; }
     RowState rowState(const QString& id) const;
 
+    // The row whose menu is open, if any: its hover fade stays at 1 and its state says so,
+    // so that its controls stay shown after the pointer has left.
+    void setMenuRow(const std::optional<QString>& id);
+    std::optional<QString> menuRow() const { return menuRow_; }
+
     // What screen readers do: a row's press and its named actions.
     void pressRow(const QString& id);
     void doRowAction(const QString& id, const QString& name);
@@ -107,6 +112,8 @@ private:
     QPointF local(int index, QPointF point) const;
     void hoverAt(QPointF point);
     void setHovered(const std::optional<QString>& id, const RowHit& hit);
+    // Sends a row's fade towards shown while it is hovered or its menu is open, else hidden.
+    void fadeRow(const QString& id);
     void restyle();
     void dropAccessibleRows(bool all);
 
@@ -118,6 +125,7 @@ private:
 
     std::optional<QString> hovered_;
     RowHit hoverHit_;
+    std::optional<QString> menuRow_;
     QHash<QString, AnimatedValue> fades_;
     bool fading_ = false;
 

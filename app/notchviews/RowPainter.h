@@ -39,7 +39,9 @@ struct RowState {
     bool hovered = false;
     // The part under the pointer, while hovered.
     RowHit hover;
-    // Follows `hovered` from 0 to 1, eased out over 0.12 s.
+    // The row's menu is open: its controls stay shown while the pointer is elsewhere.
+    bool menuOpen = false;
+    // Follows `hovered` (or `menuOpen`) from 0 to 1, eased out over 0.12 s.
     qreal hoverFade = 0;
 
     bool overMain() const { return hovered && hover.part == RowHit::Part::main; }
