@@ -586,7 +586,11 @@ TEST(LinearSettingsSnapshots, EveryState) {
                 if (state.act)
                     state.act(fixture);
                 test::settle();
-                fixture.window.adjustSize();
+                // As wide as the page's account section, as tall as its rows at that width.
+                QLayout* layout = fixture.window.layout();
+                fixture.window.resize(480, layout->hasHeightForWidth()
+                                               ? layout->totalHeightForWidth(480)
+                                               : layout->totalSizeHint().height());
                 saveSnapshot(fixture.window, u"%1-%2-%3"_s.arg(QString::fromLatin1(state.name),
                                                                rawValue(size), paletteName));
                 if (fixture.gate) {
