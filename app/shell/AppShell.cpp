@@ -17,6 +17,7 @@
 #include "app/platform/Updates.h"
 #include "app/settings/AccountSettings.h"
 #include "app/settings/ConnectedAccounts.h"
+#include "app/settings/LinearSettingsModel.h"
 #include "app/settings/LinearSignInWindow.h"
 #include "app/settings/MinuteTicker.h"
 #include "app/settings/PellanSettings.h"
@@ -77,16 +78,6 @@ QCoro::Task<void> send(std::shared_ptr<CommandActor> core, AppCommand command) {
 
 std::shared_ptr<CommandActor> coreOf(const QPointer<AppModel>& model) {
     return model ? model->core() : nullptr;
-}
-
-QCoro::Task<void> connectSource(QPointer<AppModel> model, SourceName source) {
-    if (model)
-        co_await model->connect(source);
-}
-
-QCoro::Task<void> startGitHubSignIn(QPointer<AppModel> model) {
-    if (model)
-        co_await model->startGitHubSignIn();
 }
 
 } // namespace
@@ -204,11 +195,12 @@ AppShell::AppShell(Setup setup, QObject* parent)
         &systemNow, new MinuteTicker(&systemNow, MinuteTicker::Mode::manual, this));
     accountSettings_->setAvatars(avatars_.get());
     accountSettings_->setOpenUrl([this](const QUrl& url) { openUrl(url); });
-    accountSettings_->setConnect(
-        [model](SourceName source) { return connectSource(model, source); });
-    accountSettings_->setStartGitHubSignIn([model] { return startGitHubSignIn(model); });
-    accountSettings_->setRun(
-        [model](AppCommand command) { return send(coreOf(model), std::move(command)); });
+    accountSettings_->follow(model_.get());
+    linearSettings_ = std::make_unique<LinearSettingsModel>(
+        LinearSettingsModel::Run(), [this](const QUrl& url) { return openUrl(url); });
+    linearSettings_->setAvatars(avatars_.get());
+    linearSettings_->setTicker(accountSettings_->ticker());
+    linearSettings_->follow(model_.get());
     minuteTimer_ = new QTimer(this);
     minuteTimer_->setSingleShot(true);
     connect(minuteTimer_, &QTimer::timeout, this, [this] {
@@ -232,11 +224,8 @@ void AppShell::openSettings(std::optional<SettingsPage> page) {
     settingsOpener_->open();
 }
 
-void AppShell::openUrl(const QUrl& url) const {
-    if (setup_.openUrl)
-        setup_.openUrl(url);
-    else
-        QDesktopServices::openUrl(url);
+bool AppShell::openUrl(const QUrl& url) const {
+    return setup_.openUrl ? setup_.openUrl(url) : QDesktopServices::openUrl(url);
 }
 
 void AppShell::copyToClipboard(const QString& text) {
@@ -258,13 +247,6 @@ void AppShell::followState() {
     const AppState& state = model_->state();
     connectedAccounts_->setSources(state.accounts.sources());
     pellanSettings_->setState(state.pellans, state.droppedPellansNote);
-    AccountSettings::Values accounts;
-    accounts.github = model_->sourceCard(SourceName::github);
-    accounts.linear = model_->sourceCard(SourceName::linear);
-    accounts.signInState = state.signInState;
-    accounts.statuses = state.sourceStatuses.bySource;
-    accounts.deviceVerificationURL = model_->deviceVerificationURL();
-    accountSettings_->setValues(std::move(accounts));
 }
 
 QWidget* AppShell::makeSettingsWindow() {
@@ -281,6 +263,7 @@ QWidget* AppShell::makeSettingsWindow() {
     objects.surfaces = surfaces_.get();
     objects.pellans = pellanSettings_.get();
     objects.accountSettings = accountSettings_.get();
+    objects.linear = linearSettings_.get();
     // Closing the window only hides it; it is kept for the next open.
     settingsWindow_ = std::make_unique<SettingsView>(objects, [this] { quit(); });
     settingsWindow_->installEventFilter(this);

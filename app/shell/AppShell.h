@@ -30,6 +30,7 @@ class DisplaySettings;
 class EscapeKeyGrab;
 class HTTPTransport;
 class LaunchAtLogin;
+class LinearSettingsModel;
 class LinearSignInWindow;
 class LoginItem;
 class NotchController;
@@ -129,11 +130,12 @@ public:
     const std::shared_ptr<TokenStore>& linearCredentials() const { return linearCredentials_; }
     LinearSignInWindow* linearSignInWindow() const { return linearSignInWindow_.get(); }
 
-    // The Settings window's account count, Pellan editors and account cards, kept in step
-    // with the model.
+    // The Settings window's account count, Pellan editors, account cards and Linear page,
+    // kept in step with the model.
     ConnectedAccounts& connectedAccounts() const { return *connectedAccounts_; }
     PellanSettings& pellanSettings() const { return *pellanSettings_; }
     AccountSettings& accountSettings() const { return *accountSettings_; }
+    LinearSettingsModel& linearSettings() const { return *linearSettings_; }
     // The Settings window, once it has been opened.
     SettingsView* settingsWindow() const { return settingsWindow_.get(); }
 
@@ -147,7 +149,7 @@ Q_SIGNALS:
 private:
     void openSettings(std::optional<SettingsPage> page);
     void copyToClipboard(const QString& text);
-    void openUrl(const QUrl& url) const;
+    bool openUrl(const QUrl& url) const;
     void quit() const;
     // The Settings window's shared objects follow each rendered state.
     void followState();
@@ -182,6 +184,7 @@ private:
     std::unique_ptr<PellanSettings> pellanSettings_;
     std::unique_ptr<AvatarCache> avatars_;
     std::unique_ptr<AccountSettings> accountSettings_;
+    std::unique_ptr<LinearSettingsModel> linearSettings_;
     std::shared_ptr<LinearSignInWindow> linearSignInWindow_;
     std::unique_ptr<AppModel> model_;
     std::unique_ptr<SettingsOpener> settingsOpener_;

@@ -13,6 +13,7 @@
 #include "app/platform/Updates.h"
 #include "app/settings/AccountSettings.h"
 #include "app/settings/ConnectedAccounts.h"
+#include "app/settings/LinearSettingsModel.h"
 #include "app/settings/LinearSignInWindow.h"
 #include "app/settings/MinuteTicker.h"
 #include "app/settings/PellanSettings.h"
@@ -351,7 +352,11 @@ TEST_F(Shell, WithoutAnAccountThePanelAppearsAtTheFirstSignedInRender) {
     ASSERT_TRUE(spinUntil([&] { return shell.notch()->window().isVisible(); }));
     EXPECT_TRUE(shell.model().showsNotch());
     EXPECT_TRUE(shell.defaults().value(u"signedInOnce"_s).toBool());
+    // The Settings window's account count, cards and Linear page follow.
     EXPECT_EQ(shell.connectedAccounts().sources(), QSet<SourceName>{SourceName::linear});
+    EXPECT_EQ(shell.accountSettings().values().linear,
+              shell.model().sourceCard(SourceName::linear));
+    EXPECT_EQ(shell.linearSettings().values().linearConnection, LinearConnection::apiKey);
 }
 
 TEST_F(Shell, AfterAnEarlierSignInThePanelIsShownAtLaunch) {
