@@ -59,6 +59,8 @@ QList<const QTimer*> activeTimers(const AppShell& shell) {
         roots.append(window);
     QList<const QTimer*> timers;
     for (const QObject* root : roots) {
+        if (!root)
+            continue;
         const QList<QTimer*> children = root->findChildren<QTimer*>();
         for (const QTimer* timer : children) {
             if (timer->isActive())
@@ -138,6 +140,7 @@ TEST_F(Shell, UnderTheHarnessLaunchingStartsNothing) {
     EXPECT_FALSE(shell.isolated());
     EXPECT_EQ(shell.notch(), nullptr);
     EXPECT_EQ(shell.scheduler(), nullptr);
+    EXPECT_TRUE(activeTimers(shell).isEmpty());
     EXPECT_EQ(visibleTopLevels(), windowsBefore);
     EXPECT_FALSE(shell.settingsOpener().isPending());
     EXPECT_EQ(record_.registrations, 0);
