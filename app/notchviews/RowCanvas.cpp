@@ -536,6 +536,10 @@ void RowCanvas::mouseReleaseEvent(QMouseEvent* event) {
         row->click(hit, actions_);
 }
 
+void RowCanvas::rowHeightsChanged() {
+    restyle();
+}
+
 void RowCanvas::restyle() {
     laidOutWidth_ = -1;
     relayout();

@@ -88,6 +88,10 @@ Q_SIGNALS:
     void contentHeightChanged();
 
 protected:
+    // The rows' heights changed while the rows stayed (a row animates its height): lays them
+    // out again and tells the host.
+    void rowHeightsChanged();
+
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
