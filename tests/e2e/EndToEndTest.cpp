@@ -1,0 +1,577 @@
+// The paths a user takes through the whole application, end to end. Each test is one path
+// and runs in a process of its own (see CMakeLists.txt), on an Xvfb display, a Secret Service
+// and a HOME of its own; GitHub and Linear answer from stand-ins on 127.0.0.1. Where a path
+// needs a part of the application that does not work, the test says which part and goes on
+// with what the part would have sent, so that the rest of the path is still checked.
+
+#include "app/appmodel/AppModel.h"
+#include "app/keychain/KeychainTokenStore.h"
+#include "app/notch/NotchController.h"
+#include "app/notch/NotchRootView.h"
+#include "app/notch/NotchWindow.h"
+#include "app/settings/APIKeyField.h"
+#include "app/settings/AccountsOverview.h"
+#include "app/settings/LinearSettings.h"
+#include "app/settings/SettingsNavigation.h"
+#include "app/settings/SettingsSidebar.h"
+#include "app/settings/SidebarRows.h"
+#include "core/support/Detached.h"
+#include "tests/e2e/AppRig.h"
+#include "tests/e2e/TimerCensus.h"
+#include "tests/testsupport/Async.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QWidget>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace pellans::test {
+namespace {
+
+const QList<Pellan> gitHubPellans{Pellan::notifications(), Pellan::pullRequests(),
+                                  Pellan::issues()};
+
+constexpr xcb_keysym_t escapeKeysym = 0xff1b; // XK_Escape
+
+QDateTime minutesAgo(int minutes) {
+    return QDateTime::currentDateTimeUtc().addSecs(-60 * qint64(minutes));
+}
+
+// ---- What the user sees ----
+
+// The position of the first text at or after `from` that holds `part`, or -1.
+qsizetype findFrom(const QStringList& texts, const QString& part, qsizetype from) {
+    for (qsizetype i = from; i < texts.size(); ++i) {
+        if (texts.at(i).contains(part))
+            return i;
+    }
+    return -1;
+}
+
+// Whether the texts hold each part, in this order.
+::testing::AssertionResult holdsInOrder(const QStringList& texts, const QStringList& parts) {
+    qsizetype at = 0;
+    for (const QString& part : parts) {
+        const qsizetype found = findFrom(texts, part, at);
+        if (found < 0)
+            return ::testing::AssertionFailure()
+                   << "\"" << part.toStdString()
+                   << "\" is not shown after the parts before it; shown: "
+                   << texts.join(u" | "_s).toStdString();
+        at = found + 1;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult holdsNone(const QStringList& texts, const QString& part) {
+    if (findFrom(texts, part, 0) < 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "\"" << part.toStdString()
+           << "\" is still shown: " << texts.join(u" | "_s).toStdString();
+}
+
+// ---- The model's cards ----
+
+std::optional<PellanCard> cardOf(const AppModel& model, const QString& pellanId) {
+    const NotchView view = model.notchView();
+    for (const NotchCell& cell : view.cells) {
+        if (const PellanCard* card = cell.asCard(); card && card->id() == pellanId)
+            return *card;
+    }
+    return std::nullopt;
+}
+
+QStringList itemUrls(const AppModel& model, const QString& pellanId) {
+    QStringList urls;
+    if (const std::optional<PellanCard> card = cardOf(model, pellanId)) {
+        for (const Item& item : card->view.items.value_or(QList<Item>()))
+            urls.append(item.url.text());
+    }
+    return urls;
+}
+
+// The Pellan's name with its spoken count, then its items' titles: what its card reads out.
+QStringList cardReading(const AppModel& model, const Pellan& pellan) {
+    const std::optional<PellanCard> card = cardOf(model, pellan.id);
+    if (!card)
+        return {};
+    QStringList reading{pellan.name + u", "_s + card->view.spokenCount().value_or(QString())};
+    for (const Item& item : card->view.items.value_or(QList<Item>()))
+        reading.append(item.title);
+    return reading;
+}
+
+QStringList expectedUrls(const AppRig& rig, const Pellan& pellan) {
+    if (pellan.id == Pellan::notifications().id)
+        return rig.github.threadUrls;
+    if (pellan.id == Pellan::pullRequests().id)
+        return rig.github.pullUrls;
+    return rig.github.issueUrls;
+}
+
+std::optional<QString> storedSecret(std::shared_ptr<TokenStore> store) {
+    return test::run(store->token());
+}
+
+// Signs in to GitHub as pasting a token does, and waits for the Notch.
+void signInToGitHub(AppRig& rig) {
+    ASSERT_TRUE(rig.run(AppCommand::signInWithToken(rig.github.token)));
+    ASSERT_TRUE(waitFor([&] { return rig.panelShown(); })) << "the panel did not come up";
+}
+
+// Opens the Notch with the pointer and brings a Pellan's card out; its texts.
+QStringList pointAtCard(AppRig& rig, const QString& pellanId) {
+    if (rig.model().presence().phase != NotchPresence::Phase::open) {
+        EXPECT_TRUE(rig.openWithPointer()) << "the Notch did not open under the pointer";
+    }
+    EXPECT_TRUE(rig.pointAtCell(pellanId))
+        << "the card of " << pellanId.toStdString() << " did not come out";
+    return rig.cardTexts();
+}
+
+class EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const std::optional<QString> wrong = AppRig::wrongPlace())
+            FAIL() << wrong->toStdString();
+    }
+};
+
+// ---- 1. The first start ----
+
+TEST_F(EndToEnd, FirstStartOpensAccountsAndAPastedTokenFillsTheCards) {
+    AppRig rig;
+    constexpr int perPellan = 8;
+    rig.github.fill(perPellan, minutesAgo(5));
+    shell::AppShell& app = rig.start();
+    ASSERT_TRUE(waitFor([&] { return app.started(); })) << "the start step did not finish";
+
+    // No account: Settings opens on Accounts, the Notch stays away, GitHub is not asked.
+    EXPECT_FALSE(app.model().showsNotch());
+    EXPECT_FALSE(rig.panelShown());
+    EXPECT_EQ(app.settingsNavigation().page(), SettingsPage::accounts);
+    QWidget* settings = rig.settingsWindow();
+    ASSERT_NE(settings, nullptr) << "Settings did not open";
+    auto* accounts = settings->findChild<AccountsOverview*>();
+    ASSERT_NE(accounts, nullptr);
+    EXPECT_TRUE(accounts->isVisible()) << "Settings does not show the Accounts page";
+    EXPECT_EQ(rig.github.server().requestCount(), 0);
+
+    // A pasted token, with the blanks a paste brings: GitHub's account query accepts it.
+    ASSERT_TRUE(rig.run(AppCommand::signInWithToken(u"  "_s + rig.github.token + u"\n"_s)));
+    const SignInState::Status::SignedIn* signedIn =
+        app.model().state().signInState.status.asSignedIn();
+    ASSERT_NE(signedIn, nullptr);
+    EXPECT_EQ(signedIn->login, rig.github.login);
+    EXPECT_EQ(storedSecret(KeychainTokenStore::github()), rig.github.token)
+        << "the token is kept in the Secret Service, trimmed";
+
+    // The Notch appears with the first signed-in render.
+    EXPECT_TRUE(app.model().showsNotch());
+    EXPECT_TRUE(waitFor([&] { return rig.panelShown(); })) << "the panel did not come up";
+
+    // One refresh, and each GitHub card holds the stand-in's items in GitHub's order.
+    EXPECT_EQ(rig.github.count("GET", "/notifications"), 1);
+    for (const Pellan& pellan : gitHubPellans) {
+        SCOPED_TRACE(pellan.id.toStdString());
+        const std::optional<PellanCard> card = cardOf(app.model(), pellan.id);
+        ASSERT_TRUE(card);
+        EXPECT_EQ(itemUrls(app.model(), pellan.id), expectedUrls(rig, pellan));
+        EXPECT_EQ(card->view.countText(), QString::number(perPellan));
+    }
+
+    // What the user sees: the Notch opened with the pointer, each GitHub card in turn.
+    for (const Pellan& pellan : gitHubPellans) {
+        SCOPED_TRACE(pellan.id.toStdString());
+        const QStringList shown = pointAtCard(rig, pellan.id);
+        if (const std::optional<QString> why = rig.cardWithoutRows())
+            ADD_FAILURE() << why->toStdString();
+        EXPECT_TRUE(holdsInOrder(shown, cardReading(app.model(), pellan)));
+    }
+    rig.park();
+    EXPECT_TRUE(rig.hosts->refused().isEmpty())
+        << "asked outside: " << rig.hosts->refused().join(u", "_s).toStdString();
+}
+
+// ---- 2. Done from a thread row ----
+
+TEST_F(EndToEnd, ThreadDoneFromItsRowLeavesAtOnceAndStaysHiddenAfterARestart) {
+    AppRig rig;
+    rig.github.fill(6, minutesAgo(5));
+    rig.start();
+    ASSERT_TRUE(waitFor([&] { return rig.shell().started(); }));
+    ASSERT_NO_FATAL_FAILURE(signInToGitHub(rig));
+    const QString notifications = Pellan::notifications().id;
+    const QString thread = rig.github.threadIds.at(1);
+    const QString threadUrl = rig.github.threadUrls.at(1);
+    ASSERT_TRUE(itemUrls(rig.model(), notifications).contains(threadUrl));
+    const QString title = cardOf(rig.model(), notifications)->view.items->at(1).title;
+
+    // Done, clicked on the row, while GitHub keeps the request waiting: the row has left.
+    rig.github.doneAnswers.push_back(0);
+    pointAtCard(rig, notifications);
+    std::optional<QCoro::Task<bool>> sentInstead;
+    if (const std::optional<QString> why = rig.clickThreadAction(thread, ThreadAction::done)) {
+        ADD_FAILURE() << "Done on the row: " << why->toStdString()
+                      << "; the path goes on with the command the row sends";
+        sentInstead.emplace(rig.send(AppCommand::markDone(thread)));
+    }
+    ASSERT_TRUE(waitFor([&] { return rig.github.server().heldCount() == 1; }))
+        << "GitHub was not asked to mark the thread done";
+    EXPECT_FALSE(itemUrls(rig.model(), notifications).contains(threadUrl))
+        << "the row waits for GitHub's answer";
+    if (!sentInstead) {
+        EXPECT_TRUE(rig.waitForRest());
+        EXPECT_TRUE(holdsNone(rig.cardTexts(), title));
+    }
+    rig.github.server().answerHeld(ServerReply(204));
+    if (sentInstead) {
+        EXPECT_TRUE(test::run(std::move(*sentInstead)));
+    }
+    rig.settle();
+    EXPECT_EQ(rig.github.count("DELETE", "/notifications/threads/"), 1);
+    EXPECT_EQ(rig.github.done, QList<QString>{thread});
+
+    // A restart on the same data folder: signed in before, so the Notch comes at launch, and
+    // the thread stays hidden although GitHub still lists it.
+    rig.park();
+    rig.quit();
+    shell::AppShell& again = rig.start();
+    EXPECT_TRUE(waitFor([&] { return rig.panelShown(); })) << "the panel did not come back";
+    ASSERT_TRUE(waitFor([&] { return again.started(); }));
+    QStringList expected = rig.github.threadUrls;
+    expected.removeAt(1);
+    EXPECT_EQ(itemUrls(again.model(), notifications), expected);
+    EXPECT_TRUE(holdsNone(pointAtCard(rig, notifications), title));
+
+    // A refused Done (GitHub answers 422): the row comes back in its place.
+    const QString refused = rig.github.threadIds.at(2);
+    const QString refusedUrl = rig.github.threadUrls.at(2);
+    rig.github.doneAnswers.push_back(422);
+    if (const std::optional<QString> why = rig.clickThreadAction(refused, ThreadAction::done)) {
+        ADD_FAILURE() << "Done on the row: " << why->toStdString()
+                      << "; the path goes on with the command the row sends";
+        EXPECT_TRUE(rig.run(AppCommand::markDone(refused)));
+    }
+    ASSERT_TRUE(waitFor([&] {
+        return rig.github.count("DELETE", "/notifications/threads/" + refused.toUtf8()) == 1 &&
+               itemUrls(again.model(), notifications) == expected;
+    })) << "the refused thread did not come back in its place";
+    rig.settle();
+    EXPECT_EQ(rig.github.count("DELETE", "/notifications/threads/"), 2);
+    EXPECT_TRUE(itemUrls(again.model(), notifications).contains(refusedUrl));
+    // A refused action says nothing of its own: the row's return is the answer.
+    EXPECT_FALSE(again.model().notchView().warning);
+    if (!rig.cardWithoutRows()) {
+        EXPECT_TRUE(rig.waitForRest());
+        EXPECT_TRUE(
+            holdsInOrder(rig.cardTexts(), cardReading(again.model(), Pellan::notifications())));
+    }
+    rig.park();
+}
+
+// ---- 3. The Linear inbox ----
+
+TEST_F(EndToEnd, LinearConnectedWithAKeyFillsItsInboxAndMarkAllReadRunsThroughItsBatches) {
+    AppRig rig;
+    // 30 issues with 3 notifications each: 90 to mark read, in batches of 50 and 40.
+    rig.linear.fill(30, 3, minutesAgo(2));
+    shell::AppShell& app = rig.start();
+    ASSERT_TRUE(waitFor([&] { return app.started(); }));
+    QWidget* settings = rig.settingsWindow();
+    ASSERT_NE(settings, nullptr) << "Settings did not open";
+
+    // The Linear page, from the Settings sidebar; its key section opened by hand.
+    auto* sidebar = settings->findChild<SettingsSidebar*>();
+    ASSERT_NE(sidebar, nullptr);
+    ASSERT_NE(sidebar->pageRow(SettingsPage::linear), nullptr);
+    QTest::mouseClick(sidebar->pageRow(SettingsPage::linear), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return app.settingsNavigation().page() == SettingsPage::linear; }));
+    LinearSettings* page = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        page = settings->findChild<LinearSettings*>();
+        return page && page->isVisible();
+    })) << "the Linear page";
+    if (!page->keySectionExpanded())
+        QTest::mouseClick(page->keyDisclosure(), Qt::LeftButton);
+    ASSERT_TRUE(
+        waitFor([&] { return page->keySectionExpanded() && page->keyField()->isVisible(); }));
+
+    // The pasted key connects.
+    QTest::keyClicks(page->keyField(), rig.linear.apiKey);
+    QTest::mouseClick(page->keyConnectButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return app.model().state().linearConnected(); }))
+        << "Linear did not connect";
+    EXPECT_EQ(rig.linear.count(LinearStandIn::Kind::viewer), 1);
+    const std::optional<QString> credentials = storedSecret(KeychainTokenStore::linear());
+    ASSERT_TRUE(credentials) << "the key is kept in the Secret Service";
+    EXPECT_TRUE(credentials->contains(rig.linear.apiKey));
+    EXPECT_TRUE(waitFor([&] { return rig.panelShown(); })) << "the panel did not come up";
+
+    // The inbox card fills: one row per issue, newest first, each unread.
+    const QString inbox = Pellan::linearInbox().id;
+    ASSERT_TRUE(waitFor([&] {
+        const std::optional<PellanCard> card = cardOf(app.model(), inbox);
+        return card && card->view.items && card->view.items->size() == 30;
+    })) << "the inbox card did not fill";
+    QStringList identifiers;
+    const std::optional<PellanCard> filled = cardOf(app.model(), inbox);
+    for (const Item& item : *filled->view.items) {
+        identifiers.append(item.identifier.value_or(QString()));
+        EXPECT_EQ(item.unread, true);
+    }
+    EXPECT_EQ(identifiers, rig.linear.identifiers);
+    EXPECT_EQ(cardOf(app.model(), inbox)->view.countText(), u"30"_s);
+    const QStringList shown = pointAtCard(rig, inbox);
+    if (const std::optional<QString> why = rig.cardWithoutRows())
+        ADD_FAILURE() << why->toStdString();
+    EXPECT_TRUE(holdsInOrder(shown, cardReading(app.model(), Pellan::linearInbox())));
+
+    // "Mark all as read" from the card's menu. Linear keeps the first batch waiting (the run
+    // shows its progress) and refuses the second with its rate limit.
+    using Kind = LinearStandIn::Kind;
+    rig.linear.scripted[Kind::markRead] = {ServerReply::held(), LinearStandIn::rateLimited()};
+    const auto markAllRead = [&] {
+        std::optional<QString> why = rig.clickNamed(rig.cardContent(), u"More actions"_s);
+        if (!why)
+            why = rig.clickNamed(&rig.notch().rootView(), u"Mark all as read"_s);
+        if (why) {
+            ADD_FAILURE() << "Mark all as read from the card's menu: " << why->toStdString()
+                          << "; the path goes on with the command the menu sends";
+            startDetached(rig.model().perform(NotchCommand::markLinearInboxRead()),
+                          *QLoggingCategory::defaultCategory(), u"Mark all as read"_s);
+        }
+    };
+    const auto status = [&] {
+        const std::optional<PellanCard> card = cardOf(app.model(), inbox);
+        return card && card->heading.status ? card->heading.status->text : QString();
+    };
+    markAllRead();
+    ASSERT_TRUE(waitFor([&] { return rig.linear.server().heldCount() == 1; }))
+        << "Linear was not asked to mark the inbox read";
+    EXPECT_EQ(status(), u"Marking 90 notifications read…"_s);
+    if (!rig.cardWithoutRows()) {
+        EXPECT_TRUE(holdsInOrder(rig.cardTexts(), {u"Marking 90 notifications read…"_s}));
+    }
+    ASSERT_TRUE(rig.linear.releaseHeld());
+
+    // The rate limit ends the run with the reason; what is left stays unread.
+    ASSERT_TRUE(waitFor([&] { return status().startsWith(u"Couldn’t"_s); }));
+    EXPECT_EQ(status(),
+              u"Couldn’t mark 40 notifications read: Linear’s rate limit, try again later"_s);
+    if (!rig.cardWithoutRows()) {
+        EXPECT_TRUE(holdsInOrder(rig.cardTexts(), {status()}));
+    }
+    EXPECT_EQ(rig.linear.batches(Kind::markRead), QList<qsizetype>{50});
+    EXPECT_EQ(rig.linear.unreadCount(), 40);
+
+    // Taken up again, the run marks what the rate limit left, and goes.
+    markAllRead();
+    ASSERT_TRUE(waitFor([&] { return rig.linear.unreadCount() == 0 && status().isEmpty(); }))
+        << "the second run did not end; status: " << status().toStdString();
+    EXPECT_EQ(rig.linear.batches(Kind::markRead), (QList<qsizetype>{50, 40}));
+    EXPECT_EQ(rig.linear.count(Kind::markRead), 3);
+    ASSERT_TRUE(waitFor([&] {
+        const std::optional<PellanCard> card = cardOf(app.model(), inbox);
+        return card && card->view.items &&
+               std::none_of(card->view.items->cbegin(), card->view.items->cend(),
+                            [](const Item& item) { return item.unread == true; });
+    })) << "the inbox still shows unread issues";
+    rig.park();
+}
+
+// ---- 4. GitHub goes away ----
+
+TEST_F(EndToEnd, GitHubAwayWarnsKeepsTheLastItemsAndTheNextRefreshClearsTheWarning) {
+    AppRig rig;
+    rig.github.fill(5, minutesAgo(5));
+    rig.start();
+    ASSERT_TRUE(waitFor([&] { return rig.shell().started(); }));
+    ASSERT_NO_FATAL_FAILURE(signInToGitHub(rig));
+    AppModel& model = rig.model();
+    ASSERT_FALSE(model.notchView().warning);
+
+    // Connections to GitHub are refused.
+    rig.gitHubGoesAway();
+    rig.refresh();
+    const QString offline = u"We’re having trouble connecting to GitHub."_s;
+    ASSERT_TRUE(model.notchView().warning);
+    EXPECT_EQ(model.notchView().warning->text, offline);
+    for (const Pellan& pellan : gitHubPellans)
+        EXPECT_EQ(itemUrls(model, pellan.id), expectedUrls(rig, pellan)) << pellan.id.toStdString();
+    QStringList seen = pointAtCard(rig, Pellan::pullRequests().id);
+    if (const std::optional<QString> why = rig.cardWithoutRows())
+        ADD_FAILURE() << why->toStdString();
+    EXPECT_TRUE(
+        holdsInOrder(seen, QStringList{offline} + cardReading(model, Pellan::pullRequests())));
+
+    // GitHub is back: the next refresh clears the warning.
+    rig.gitHubComesBack();
+    rig.refresh();
+    EXPECT_FALSE(model.notchView().warning);
+    rig.settle();
+    EXPECT_TRUE(holdsNone(rig.cardTexts(), offline));
+    for (const Pellan& pellan : gitHubPellans)
+        EXPECT_EQ(itemUrls(model, pellan.id), expectedUrls(rig, pellan)) << pellan.id.toStdString();
+    rig.park();
+}
+
+// ---- 5. Escape, and clicks through ----
+
+TEST_F(EndToEnd, EscapeFoldsTheOpenNotchAndClicksOutsideItsShapeReachTheWindowBelow) {
+    AppRig rig;
+    rig.github.fill(3, minutesAgo(5));
+    // Another application's window at the screen's right edge, under the Notch (with no
+    // window manager, a window mapped later stands above those mapped before).
+    const xcb_window_t below = rig.x.createWindow(QRect(760, 60, 520, 680), 0xe8eef4);
+    rig.start();
+    ASSERT_TRUE(waitFor([&] { return rig.shell().started(); }));
+    ASSERT_NO_FATAL_FAILURE(signInToGitHub(rig));
+    // Signed in, the user closes Settings.
+    if (QWidget* settings = rig.settingsWindow())
+        settings->close();
+    rig.settle();
+    // The Notch takes the clicks on its shape: they never reach the window below.
+    {
+        const std::optional<NotchStage>& stage = rig.notch().layout().stage();
+        ASSERT_TRUE(stage);
+        rig.x.takeButtonPresses(below);
+        rig.x.click(rig.onScreen(stage->tabHotRect().center()));
+        rig.settle();
+        EXPECT_EQ(rig.x.takeButtonPresses(below), 0) << "a click on the Notch went through it";
+        rig.park();
+        rig.settle();
+        rig.waitForRest();
+        if (rig.model().presence().phase != NotchPresence::Phase::collapsed)
+            rig.model().closeNotch();
+        rig.waitForRest();
+    }
+
+    // A point of the panel's window that no part of the Notch takes.
+    const auto clickOutsideTheShape = [&] {
+        const QRectF frame(QPointF(), rig.panel().frame().size());
+        const QList<QRectF> hot = rig.panel().hotRegion();
+        std::optional<QPointF> empty;
+        for (qreal y = 1; y < frame.height() && !empty; y += 4) {
+            for (qreal x = 1; x < frame.width() && !empty; x += 4) {
+                const QPointF point(x, y);
+                if (std::none_of(hot.cbegin(), hot.cend(),
+                                 [&](const QRectF& rect) { return rect.contains(point); }))
+                    empty = point;
+            }
+        }
+        if (!empty)
+            return -1;
+        rig.x.takeButtonPresses(below);
+        rig.x.click(rig.onScreen(*empty));
+        rig.settle();
+        return rig.x.takeButtonPresses(below);
+    };
+
+    EXPECT_EQ(clickOutsideTheShape(), 1) << "folded";
+    ASSERT_TRUE(rig.openWithPointer());
+    EXPECT_EQ(clickOutsideTheShape(), 1) << "open";
+
+    // Escape folds the open Notch, whichever window has the keyboard.
+    rig.park();
+    ASSERT_TRUE(rig.openWithPointer());
+    rig.x.focus(below);
+    rig.x.pressKey(escapeKeysym);
+    rig.x.releaseKey(escapeKeysym);
+    rig.settle();
+    EXPECT_TRUE(waitFor(
+        [&] { return rig.model().presence().phase == NotchPresence::Phase::collapsed; }, 2s))
+        << "Escape did not fold the Notch";
+    rig.waitForRest();
+    EXPECT_FALSE(rig.model().isExpanded());
+    rig.park();
+    rig.x.destroyWindow(below);
+}
+
+// ---- The figures ----
+
+long residentKilobytes() {
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+TEST_F(EndToEnd, FiguresOfAStartWithFourPellansOfFiftyItems) {
+    AppRig rig;
+    rig.github.fill(50, minutesAgo(5));
+    rig.linear.fill(50, 1, minutesAgo(1));
+    rig.start();
+    ASSERT_TRUE(waitFor([&] { return rig.shell().started(); }));
+    ASSERT_NO_FATAL_FAILURE(signInToGitHub(rig));
+    ASSERT_TRUE(rig.run(AppCommand::connectLinearWithKey(rig.linear.apiKey)));
+    rig.quit();
+
+    // A start of a user who signed in before.
+    rig.start();
+    ASSERT_TRUE(waitFor([&] { return rig.panelShown(); }));
+    const qint64 toPanel = rig.sinceStart().count();
+    ASSERT_TRUE(waitFor([&] { return rig.shell().started(); }));
+    const qint64 toRefreshed = rig.sinceStart().count();
+    for (const Pellan& pellan : Pellan::all()) {
+        const std::optional<PellanCard> card = cardOf(rig.model(), pellan.id);
+        ASSERT_TRUE(card && card->view.items) << pellan.id.toStdString();
+        EXPECT_EQ(card->view.items->size(), 50) << pellan.id.toStdString();
+    }
+    rig.settle();
+    const long resident = residentKilobytes();
+
+    // Idle: the Notch folded, nothing moving, Settings closed.
+    if (QWidget* settings = rig.settingsWindow())
+        settings->close();
+    rig.park();
+    rig.settle();
+    rig.waitForRest();
+    waitFor([] { return false; }, 500ms);
+    const QList<RunningTimer> timers = TimerCensus::running();
+
+    std::printf("[ FIGURES  ] start to the first shown panel: %lld ms\n",
+                static_cast<long long>(toPanel));
+    std::printf("[ FIGURES  ] start to the end of the first refresh: %lld ms\n",
+                static_cast<long long>(toRefreshed));
+    std::printf("[ FIGURES  ] resident memory after the first refresh, 4 Pellans x 50 items: "
+                "%ld kB%s\n",
+                resident,
+#if defined(__SANITIZE_ADDRESS__)
+                " (built with AddressSanitizer)"
+#else
+                ""
+#endif
+    );
+    std::printf("[ FIGURES  ] timers running while idle: %lld\n",
+                static_cast<long long>(timers.size()));
+    for (const RunningTimer& timer : timers)
+        std::printf("[ FIGURES  ]   %s, every %lld ms\n", qPrintable(timer.owner),
+                    static_cast<long long>(timer.interval.count()));
+    std::fflush(stdout);
+
+    // The refresh timer runs, every two minutes.
+    EXPECT_TRUE(std::any_of(timers.cbegin(), timers.cend(), [](const RunningTimer& timer) {
+        return timer.interval == std::chrono::minutes(2);
+    }));
+    EXPECT_TRUE(rig.hosts->refused().isEmpty())
+        << "asked outside: " << rig.hosts->refused().join(u", "_s).toStdString();
+}
+
+} // namespace
+} // namespace pellans::test
