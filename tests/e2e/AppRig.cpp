@@ -7,7 +7,6 @@
 #include "app/notch/NotchWindow.h"
 #include "app/notchgeometry/ScreenSpace.h"
 #include "app/notchviews/RowCanvas.h"
-#include "app/notchviews/ThreadRowPainter.h"
 #include "app/notchviews/ViewEnvironment.h"
 #include "app/settings/SettingsView.h"
 #include "tests/e2e/TimerCensus.h"
@@ -271,55 +270,71 @@ std::optional<QString> AppRig::cardWithoutRows() const {
     return std::nullopt;
 }
 
-std::optional<QString> AppRig::clickThreadAction(const QString& threadId, ThreadAction action) {
+std::optional<QString> AppRig::clickRowButton(const QString& rowId, const QString& button) {
     if (std::optional<QString> why = cardWithoutRows())
         return why;
     RowCanvas* canvas = nullptr;
     int index = -1;
     const QList<RowCanvas*> canvases = cardContent()->findChildren<RowCanvas*>();
     for (RowCanvas* candidate : canvases) {
-        if (candidate->isVisible() && (index = candidate->indexOf(threadId)) >= 0) {
+        if (candidate->isVisible() && (index = candidate->indexOf(rowId)) >= 0) {
             canvas = candidate;
             break;
         }
     }
     if (!canvas)
-        return u"the card has no row of thread "_s + threadId;
-    auto* painter = dynamic_cast<ThreadRowPainter*>(canvas->painterAt(index));
-    if (!painter)
-        return u"the row of thread "_s + threadId + u" is no thread row"_s;
+        return u"the card has no row "_s + rowId;
+    RowPainter* painter = canvas->painterAt(index);
     ViewEnvironment* environment = nullptr;
     for (QObject* object : TimerCensus::objectsOf(ViewEnvironment::staticMetaObject)) {
         auto* candidate = qobject_cast<ViewEnvironment*>(object);
         if (candidate && candidate->host() == ViewEnvironment::Host::notch)
             environment = candidate;
     }
-    if (!environment)
-        return u"the Notch's views have no environment"_s;
+    if (!painter || !environment)
+        return u"the row "_s + rowId + u" cannot be measured"_s;
 
-    // Onto the row: its cluster fades in.
+    // Onto the row, away from its buttons: they fade in.
     const QRectF row = canvas->rowRect(index);
     x.movePointer(
         canvas->mapToGlobal(QPointF(row.left() + row.width() / 4, row.center().y())).toPoint());
     settle();
-    waitFor([&] { return canvas->rowState(threadId).hoverFade >= 1; }, 2s);
-    const ThreadRowPainter::Layout& layout = painter->layout(row.width(), *environment);
-    for (const ThreadActionCluster::Button& button : layout.buttons) {
-        if (button.kind != ThreadActionCluster::Button::Kind::action || button.action != action)
-            continue;
-        x.click(canvas->mapToGlobal(row.topLeft() + button.rect.center()).toPoint());
-        settle();
-        return std::nullopt;
+    const QString key = painter->id();
+    waitFor([&] { return canvas->rowState(key).hoverFade >= 1; }, 2s);
+
+    // The button is where the row shows its name as help.
+    for (qreal y = 1; y < row.height(); y += 2) {
+        for (qreal across = row.width() - 1; across > 0; across -= 2) {
+            QRectF area;
+            if (painter->tooltip(QPointF(across, y), row.width(), *environment, &area) != button)
+                continue;
+            x.click(canvas->mapToGlobal(row.topLeft() + area.center()).toPoint());
+            settle();
+            return std::nullopt;
+        }
     }
-    return u"the row of thread "_s + threadId + u" offers no such action"_s;
+    return u"the row "_s + rowId + u" shows no button \""_s + button + u"\""_s;
 }
 
-std::optional<QString> AppRig::clickNamed(QWidget* root, const QString& name) {
-    QAccessibleInterface* node =
-        root ? findNamed(QAccessible::queryAccessibleInterface(root), name, 0) : nullptr;
-    if (!node)
-        return u"nothing named \""_s + name + u"\" is shown; shown: "_s +
-               accessibleTexts(root).join(u" | "_s);
+std::optional<QString> AppRig::clickNamed(const QList<QWidget*>& roots, const QString& name) {
+    // What was just asked for may still be on its way in.
+    QAccessibleInterface* node = nullptr;
+    waitFor(
+        [&] {
+            for (QWidget* root : roots) {
+                if (root &&
+                    (node = findNamed(QAccessible::queryAccessibleInterface(root), name, 0)))
+                    return true;
+            }
+            return false;
+        },
+        2s);
+    if (!node) {
+        QStringList shown;
+        for (QWidget* root : roots)
+            shown += accessibleTexts(root);
+        return u"nothing named \""_s + name + u"\" is shown; shown: "_s + shown.join(u" | "_s);
+    }
     const QRect rect = node->rect();
     if (rect.isEmpty())
         return u"\""_s + name + u"\" has no place on the screen"_s;

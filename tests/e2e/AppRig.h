@@ -7,7 +7,6 @@
 
 #include "app/shell/AppShell.h"
 #include "core/app/AppCommand.h"
-#include "core/presentation/NotificationIcon.h"
 #include "tests/e2e/GitHubStandIn.h"
 #include "tests/e2e/LinearStandIn.h"
 #include "tests/e2e/LocalHosts.h"
@@ -116,12 +115,12 @@ public:
     // Why the open card cannot show a Pellan's rows, if it cannot.
     std::optional<QString> cardWithoutRows() const;
 
-    // Clicks, with the pointer, the button of a thread row's action cluster (after pointing at
-    // the row, which brings the cluster out); why not, when it cannot.
-    std::optional<QString> clickThreadAction(const QString& threadId, ThreadAction action);
-    // Clicks, with the pointer, the first element under `root` that assistive technologies
-    // name `name`; why not, when there is none.
-    std::optional<QString> clickNamed(QWidget* root, const QString& name);
+    // Clicks, with the pointer, the button of a row that bears this name as its help (after
+    // pointing at the row, which brings its buttons out); why not, when it cannot.
+    std::optional<QString> clickRowButton(const QString& rowId, const QString& button);
+    // Clicks, with the pointer, the first element under one of `roots` that assistive
+    // technologies name `name` (waiting a moment for it to come); why not, when there is none.
+    std::optional<QString> clickNamed(const QList<QWidget*>& roots, const QString& name);
 
     // ---- Settings ----
 

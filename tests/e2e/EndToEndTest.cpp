@@ -81,6 +81,17 @@ qsizetype findFrom(const QStringList& texts, const QString& part, qsizetype from
            << "\" is still shown: " << texts.join(u" | "_s).toStdString();
 }
 
+// The same, once the views have caught up with what was just done (a moment at most).
+::testing::AssertionResult showsSoon(const AppRig& rig, const QStringList& parts) {
+    waitFor([&] { return bool(holdsInOrder(rig.cardTexts(), parts)); }, 2s);
+    return holdsInOrder(rig.cardTexts(), parts);
+}
+
+::testing::AssertionResult goneSoon(const AppRig& rig, const QString& part) {
+    waitFor([&] { return bool(holdsNone(rig.cardTexts(), part)); }, 2s);
+    return holdsNone(rig.cardTexts(), part);
+}
+
 // ---- The model's cards ----
 
 std::optional<PellanCard> cardOf(const AppModel& model, const QString& pellanId) {
@@ -222,7 +233,7 @@ TEST_F(EndToEnd, ThreadDoneFromItsRowLeavesAtOnceAndStaysHiddenAfterARestart) {
     rig.github.doneAnswers.push_back(0);
     pointAtCard(rig, notifications);
     std::optional<QCoro::Task<bool>> sentInstead;
-    if (const std::optional<QString> why = rig.clickThreadAction(thread, ThreadAction::done)) {
+    if (const std::optional<QString> why = rig.clickRowButton(thread, u"Done"_s)) {
         ADD_FAILURE() << "Done on the row: " << why->toStdString()
                       << "; the path goes on with the command the row sends";
         sentInstead.emplace(rig.send(AppCommand::markDone(thread)));
@@ -232,8 +243,7 @@ TEST_F(EndToEnd, ThreadDoneFromItsRowLeavesAtOnceAndStaysHiddenAfterARestart) {
     EXPECT_FALSE(itemUrls(rig.model(), notifications).contains(threadUrl))
         << "the row waits for GitHub's answer";
     if (!sentInstead) {
-        EXPECT_TRUE(rig.waitForRest());
-        EXPECT_TRUE(holdsNone(rig.cardTexts(), title));
+        EXPECT_TRUE(goneSoon(rig, title));
     }
     rig.github.server().answerHeld(ServerReply(204));
     if (sentInstead) {
@@ -259,7 +269,7 @@ TEST_F(EndToEnd, ThreadDoneFromItsRowLeavesAtOnceAndStaysHiddenAfterARestart) {
     const QString refused = rig.github.threadIds.at(2);
     const QString refusedUrl = rig.github.threadUrls.at(2);
     rig.github.doneAnswers.push_back(422);
-    if (const std::optional<QString> why = rig.clickThreadAction(refused, ThreadAction::done)) {
+    if (const std::optional<QString> why = rig.clickRowButton(refused, u"Done"_s)) {
         ADD_FAILURE() << "Done on the row: " << why->toStdString()
                       << "; the path goes on with the command the row sends";
         EXPECT_TRUE(rig.run(AppCommand::markDone(refused)));
@@ -343,9 +353,10 @@ TEST_F(EndToEnd, LinearConnectedWithAKeyFillsItsInboxAndMarkAllReadRunsThroughIt
     using Kind = LinearStandIn::Kind;
     rig.linear.scripted[Kind::markRead] = {ServerReply::held(), LinearStandIn::rateLimited()};
     const auto markAllRead = [&] {
-        std::optional<QString> why = rig.clickNamed(rig.cardContent(), u"More actions"_s);
+        const QList<QWidget*> notch{rig.cardContent(), &rig.notch().rootView()};
+        std::optional<QString> why = rig.clickNamed(notch, u"More actions"_s);
         if (!why)
-            why = rig.clickNamed(&rig.notch().rootView(), u"Mark all as read"_s);
+            why = rig.clickNamed(notch, u"Mark all as read"_s);
         if (why) {
             ADD_FAILURE() << "Mark all as read from the card's menu: " << why->toStdString()
                           << "; the path goes on with the command the menu sends";
@@ -362,7 +373,7 @@ TEST_F(EndToEnd, LinearConnectedWithAKeyFillsItsInboxAndMarkAllReadRunsThroughIt
         << "Linear was not asked to mark the inbox read";
     EXPECT_EQ(status(), u"Marking 90 notifications read…"_s);
     if (!rig.cardWithoutRows()) {
-        EXPECT_TRUE(holdsInOrder(rig.cardTexts(), {u"Marking 90 notifications read…"_s}));
+        EXPECT_TRUE(showsSoon(rig, {u"Marking 90 notifications read…"_s}));
     }
     ASSERT_TRUE(rig.linear.releaseHeld());
 
@@ -371,7 +382,7 @@ TEST_F(EndToEnd, LinearConnectedWithAKeyFillsItsInboxAndMarkAllReadRunsThroughIt
     EXPECT_EQ(status(),
               u"Couldn’t mark 40 notifications read: Linear’s rate limit, try again later"_s);
     if (!rig.cardWithoutRows()) {
-        EXPECT_TRUE(holdsInOrder(rig.cardTexts(), {status()}));
+        EXPECT_TRUE(showsSoon(rig, {status()}));
     }
     EXPECT_EQ(rig.linear.batches(Kind::markRead), QList<qsizetype>{50});
     EXPECT_EQ(rig.linear.unreadCount(), 40);
@@ -420,8 +431,7 @@ TEST_F(EndToEnd, GitHubAwayWarnsKeepsTheLastItemsAndTheNextRefreshClearsTheWarni
     rig.gitHubComesBack();
     rig.refresh();
     EXPECT_FALSE(model.notchView().warning);
-    rig.settle();
-    EXPECT_TRUE(holdsNone(rig.cardTexts(), offline));
+    EXPECT_TRUE(goneSoon(rig, offline));
     for (const Pellan& pellan : gitHubPellans)
         EXPECT_EQ(itemUrls(model, pellan.id), expectedUrls(rig, pellan)) << pellan.id.toStdString();
     rig.park();
