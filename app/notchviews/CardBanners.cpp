@@ -188,10 +188,22 @@ qreal WarningLink::iconSide() const {
     return environment_ ? symbolSide(environment_->typeScale(), TypeScale::Role::body) : 0;
 }
 
+void WarningLink::setTopInset(int inset) {
+    if (inset == topInset_)
+        return;
+    topInset_ = inset;
+    updateGeometry();
+    update();
+}
+
+qreal WarningLink::firstBaseline() const {
+    return topInset_ + QFontMetricsF(textFont()).ascent();
+}
+
 int WarningLink::heightForWidth(int width) const {
     const qreal column = std::max<qreal>(width - iconSide() - 6, 1);
     const TextLines lines = wrapText(text(), textFont(), column, allLines);
-    return int(std::ceil(std::max(lines.height(), QFontMetricsF(textFont()).height())));
+    return topInset_ + int(std::ceil(std::max(lines.height(), QFontMetricsF(textFont()).height())));
 }
 
 QSize WarningLink::sizeHint() const {
@@ -212,13 +224,13 @@ void WarningLink::paintEvent(QPaintEvent*) {
     const QFontMetricsF metrics(font);
     const qreal side = iconSide();
     // The triangle sits on the first line of text.
-    paintSymbol(painter, QRectF(0, (metrics.height() - side) / 2, side, side),
+    paintSymbol(painter, QRectF(0, topInset_ + (metrics.height() - side) / 2, side, side),
                 u"exclamationmark.triangle.fill", systemYellow(), side);
     const TextLines lines =
         wrapText(text(), font, std::max<qreal>(width() - side - 6, 1), allLines);
     const QColor colour = environment_->style(isEnabled() ? ViewEnvironment::Level::primary
                                                           : ViewEnvironment::Level::secondary);
-    qreal top = 0;
+    qreal top = topInset_;
     for (const QString& line : lines.lines) {
         drawTextLine(painter, side + 6, top, line, font, colour);
         top += lines.lineSpacing;
@@ -249,8 +261,19 @@ RefreshWarningBanner::RefreshWarningBanner(ViewEnvironment& environment, CardMod
         if (model_)
             model_->refresh();
     });
+    connect(&environment, &ViewEnvironment::changed, this, &RefreshWarningBanner::alignBaselines);
     setWarning(warning);
     refreshRetry();
+    alignBaselines();
+}
+
+void RefreshWarningBanner::alignBaselines() {
+    // A push button centres its one line of text.
+    const QFontMetricsF button(retry_->font());
+    const qreal retryBaseline =
+        (retry_->sizeHint().height() - button.height()) / 2 + button.ascent();
+    link_->setTopInset(0);
+    link_->setTopInset(std::max(0, int(std::lround(retryBaseline - link_->firstBaseline()))));
 }
 
 void RefreshWarningBanner::setWarning(const RefreshWarning& warning) {
@@ -345,9 +368,9 @@ void DroppedPellansBanner::place() {
     const int right = width() - bannerPadding - button.width();
     const int column = std::max(right - 6 - left, 1);
     text_->setGeometry(left, bannerPadding, column, std::max(text_->heightForWidth(column), 0));
-    // The button's middle sits on the middle of the first line.
-    const qreal line = QFontMetricsF(text_->font()).height();
-    dismiss_->setGeometry(right, int(bannerPadding + (line - button.height()) / 2), button.width(),
+    // The button's middle sits on the first line's baseline.
+    const qreal baseline = bannerPadding + QFontMetricsF(text_->font()).ascent();
+    dismiss_->setGeometry(right, int(std::lround(baseline - button.height() / 2.0)), button.width(),
                           button.height());
 }
 

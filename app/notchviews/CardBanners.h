@@ -30,6 +30,11 @@ public:
     explicit WarningLink(ViewEnvironment& environment, QWidget* parent = nullptr);
 
     void setWarning(const RefreshWarning& warning);
+    // Room above the text, so that its first baseline meets a neighbour's.
+    void setTopInset(int inset);
+    int topInset() const { return topInset_; }
+    // The first line's baseline, from the top.
+    qreal firstBaseline() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -44,6 +49,7 @@ private:
     qreal iconSide() const;
 
     QPointer<ViewEnvironment> environment_;
+    int topInset_ = 0;
 };
 
 // The Notch's refresh warning at the top of a Pellan card, on a faint yellow ground: the
@@ -67,6 +73,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Lines the warning's first baseline up with the button's.
+    void alignBaselines();
+
     QPointer<CardModel> model_;
     WarningLink* link_ = nullptr;
     QPushButton* retry_ = nullptr;

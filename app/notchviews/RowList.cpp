@@ -209,8 +209,9 @@ private:
     RowList* list() const { return static_cast<RowList*>(widget()); }
     // The canvas indexes of the entries that are not leaving.
     QList<int> children() const {
+        // The canvas holds the shown entries in their order.
         QList<int> indexes;
-        const QList<RowList::Entry> entries = list()->displayed();
+        const QList<RowList::Entry>& entries = list()->shown();
         for (int i = 0; i < entries.size(); ++i) {
             if (!entries[i].retiring)
                 indexes.append(i);
@@ -628,8 +629,10 @@ bool RowList::wantsEmptyContent() const {
 void RowList::setEmptyContent(QWidget* content) {
     if (content == empty_)
         return;
-    if (empty_)
+    if (empty_) {
+        empty_->hide();
         empty_->deleteLater();
+    }
     empty_ = content;
     emptyEffect_ = nullptr;
     if (empty_) {
