@@ -394,7 +394,9 @@ void PellanSection::buildHeading() {
         return;
     }
 
-    switch_ = new UnreadsOnlySwitch(environment, UnreadsOnlyToggle{}, toggleUnreads);
+    // The first toggle shows as it is; only later flips animate.
+    switch_ = new UnreadsOnlySwitch(
+        environment, card_.heading.unreadsOnly.value_or(UnreadsOnlyToggle{}), toggleUnreads);
     switch_->hide();
     headingLayout_->addWidget(switch_, 0, Qt::AlignVCenter);
     headingLayout_->addStretch(1);

@@ -123,6 +123,10 @@ void UnreadsOnlySwitch::setToggle(const UnreadsOnlyToggle& toggle) {
     }
 }
 
+qreal UnreadsOnlySwitch::chosenUnread() const {
+    return environment_ ? std::clamp(chosen_.value(environment_->now()), 0.0, 1.0) : 0;
+}
+
 void UnreadsOnlySwitch::onFrame() {
     if (!animating_ || !environment_)
         return;
@@ -261,7 +265,7 @@ void UnreadsOnlySwitch::paintEvent(QPaintEvent*) {
         painter.setBrush(withOpacity(white, 0.08));
         painter.drawPath(capsule(shown.first().rect));
     }
-    const qreal unread = std::clamp(chosen_.value(environment_->now()), 0.0, 1.0);
+    const qreal unread = chosenUnread();
     const QFont font = segmentFont();
     const QColor primary = environment_->style(ViewEnvironment::Level::primary);
     const QColor secondary = environment_->style(ViewEnvironment::Level::secondary);

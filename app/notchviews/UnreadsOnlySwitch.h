@@ -41,6 +41,8 @@ public:
     // The full switch fits the current width.
     bool isFull() const;
     QList<Segment> segments() const;
+    // How far the "Unread" segment is drawn chosen: 0 while "All" is, 1 while "Unread" is.
+    qreal chosenUnread() const;
     // The segment under the pointer, if any.
     std::optional<QString> hoveredSegment() const { return hovered_; }
 

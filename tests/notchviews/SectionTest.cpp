@@ -364,6 +364,22 @@ TEST(UnreadsOnlySwitch, IsOneAdjustableElementThatMovesOnlyTowardsTheOtherSettin
     EXPECT_EQ(flips, 2);
 }
 
+TEST(UnreadsOnlySwitch, ShowsTheFirstSettingAtOnceAndEasesLaterFlips) {
+    PellanCard card = fullNotificationsCard();
+    card.heading.unreadsOnly = toggle(true, UnreadsOnlyToggle::Look::switchControl);
+    Shown shown(card);
+    UnreadsOnlySwitch* control = shown.section.unreadsSwitch();
+    EXPECT_EQ(control->chosenUnread(), 1);
+    card.heading.unreadsOnly = toggle(false, UnreadsOnlyToggle::Look::switchControl);
+    shown.set(card);
+    EXPECT_EQ(control->chosenUnread(), 1);
+    shown.world.world.advance(0.06);
+    EXPECT_GT(control->chosenUnread(), 0);
+    EXPECT_LT(control->chosenUnread(), 1);
+    shown.world.world.advance(0.06);
+    EXPECT_EQ(control->chosenUnread(), 0);
+}
+
 TEST(UnreadsOnlySwitch, HeadingTooNarrowForTheFullSwitchShowsTheCompactOne) {
     Shown wide(fullNotificationsCard(), 420);
     EXPECT_TRUE(wide.section.unreadsSwitch()->isFull());
