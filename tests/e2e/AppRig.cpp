@@ -15,7 +15,11 @@
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <QSettings>
 #include <QTimer>
 
@@ -248,6 +252,14 @@ bool AppRig::pointAtCell(const QString& cellId) {
 QWidget* AppRig::settingsWindow() const {
     QWidget* window = shell_->settingsWindow();
     return window && window->isVisible() ? window : nullptr;
+}
+
+void AppRig::screenshot(const QString& name) const {
+    const QImage image = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    const QString folder = QCoreApplication::applicationDirPath() + u"/snapshots"_s;
+    QDir().mkpath(folder);
+    const QString path = folder + u"/e2e-"_s + name + u".png"_s;
+    EXPECT_TRUE(image.save(path, "PNG")) << path.toStdString();
 }
 
 // ---- The open card ----

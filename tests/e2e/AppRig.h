@@ -122,6 +122,10 @@ public:
     // technologies name `name` (waiting a moment for it to come); why not, when there is none.
     std::optional<QString> clickNamed(const QList<QWidget*>& roots, const QString& name);
 
+    // The whole screen as the X server shows it, saved as "snapshots/e2e-<name>.png" beside
+    // the program, for a person to look at.
+    void screenshot(const QString& name) const;
+
     // ---- Settings ----
 
     // The Settings window when it is shown.

@@ -135,10 +135,18 @@ std::optional<QString> storedSecret(std::shared_ptr<TokenStore> store) {
     return test::run(store->token());
 }
 
+// The user is done with Settings.
+void closeSettings(AppRig& rig) {
+    if (QWidget* settings = rig.settingsWindow())
+        settings->close();
+    rig.settle();
+}
+
 // Signs in to GitHub as pasting a token does, and waits for the Notch.
 void signInToGitHub(AppRig& rig) {
     ASSERT_TRUE(rig.run(AppCommand::signInWithToken(rig.github.token)));
     ASSERT_TRUE(waitFor([&] { return rig.panelShown(); })) << "the panel did not come up";
+    closeSettings(rig);
 }
 
 // Opens the Notch with the pointer and brings a Pellan's card out; its texts.
@@ -203,12 +211,14 @@ TEST_F(EndToEnd, FirstStartOpensAccountsAndAPastedTokenFillsTheCards) {
     }
 
     // What the user sees: the Notch opened with the pointer, each GitHub card in turn.
+    closeSettings(rig);
     for (const Pellan& pellan : gitHubPellans) {
         SCOPED_TRACE(pellan.id.toStdString());
         const QStringList shown = pointAtCard(rig, pellan.id);
         if (const std::optional<QString> why = rig.cardWithoutRows())
             ADD_FAILURE() << why->toStdString();
         EXPECT_TRUE(holdsInOrder(shown, cardReading(app.model(), pellan)));
+        rig.screenshot(u"first-start-"_s + pellan.id);
     }
     rig.park();
     EXPECT_TRUE(rig.hosts->refused().isEmpty())
@@ -328,6 +338,7 @@ TEST_F(EndToEnd, LinearConnectedWithAKeyFillsItsInboxAndMarkAllReadRunsThroughIt
     ASSERT_TRUE(credentials) << "the key is kept in the Secret Service";
     EXPECT_TRUE(credentials->contains(rig.linear.apiKey));
     EXPECT_TRUE(waitFor([&] { return rig.panelShown(); })) << "the panel did not come up";
+    closeSettings(rig);
 
     // The inbox card fills: one row per issue, newest first, each unread.
     const QString inbox = Pellan::linearInbox().id;
@@ -372,6 +383,7 @@ TEST_F(EndToEnd, LinearConnectedWithAKeyFillsItsInboxAndMarkAllReadRunsThroughIt
     ASSERT_TRUE(waitFor([&] { return rig.linear.server().heldCount() == 1; }))
         << "Linear was not asked to mark the inbox read";
     EXPECT_EQ(status(), u"Marking 90 notifications read…"_s);
+    rig.screenshot(u"linear-marking"_s);
     if (!rig.cardWithoutRows()) {
         EXPECT_TRUE(showsSoon(rig, {u"Marking 90 notifications read…"_s}));
     }
@@ -426,6 +438,7 @@ TEST_F(EndToEnd, GitHubAwayWarnsKeepsTheLastItemsAndTheNextRefreshClearsTheWarni
         ADD_FAILURE() << why->toStdString();
     EXPECT_TRUE(
         holdsInOrder(seen, QStringList{offline} + cardReading(model, Pellan::pullRequests())));
+    rig.screenshot(u"github-away"_s);
 
     // GitHub is back: the next refresh clears the warning.
     rig.gitHubComesBack();
@@ -448,10 +461,6 @@ TEST_F(EndToEnd, EscapeFoldsTheOpenNotchAndClicksOutsideItsShapeReachTheWindowBe
     rig.start();
     ASSERT_TRUE(waitFor([&] { return rig.shell().started(); }));
     ASSERT_NO_FATAL_FAILURE(signInToGitHub(rig));
-    // Signed in, the user closes Settings.
-    if (QWidget* settings = rig.settingsWindow())
-        settings->close();
-    rig.settle();
     // The Notch takes the clicks on its shape: they never reach the window below.
     {
         const std::optional<NotchStage>& stage = rig.notch().layout().stage();
@@ -522,19 +531,30 @@ long residentKilobytes() {
     return -1;
 }
 
-TEST_F(EndToEnd, FiguresOfAStartWithFourPellansOfFiftyItems) {
-    AppRig rig;
+// The figures are taken in a second process on the same HOME, display and keyring (see
+// CMakeLists.txt): the first signs in, the second starts cold as a user who signed in before.
+void fillForFigures(AppRig& rig) {
     rig.github.fill(50, minutesAgo(5));
     rig.linear.fill(50, 1, minutesAgo(1));
+}
+
+TEST_F(EndToEnd, FiguresFirstSignIn) {
+    AppRig rig;
+    fillForFigures(rig);
     rig.start();
     ASSERT_TRUE(waitFor([&] { return rig.shell().started(); }));
     ASSERT_NO_FATAL_FAILURE(signInToGitHub(rig));
     ASSERT_TRUE(rig.run(AppCommand::connectLinearWithKey(rig.linear.apiKey)));
     rig.quit();
+}
 
-    // A start of a user who signed in before.
+TEST_F(EndToEnd, FiguresOfAColdStartWithFourPellansOfFiftyItems) {
+    AppRig rig;
+    fillForFigures(rig);
     rig.start();
-    ASSERT_TRUE(waitFor([&] { return rig.panelShown(); }));
+    ASSERT_TRUE(waitFor([&] { return rig.panelShown(); }))
+        << "no panel at launch: run EndToEnd.FiguresFirstSignIn first, on the same HOME";
+    const qint64 processToPanel = sinceProcessStart().count();
     const qint64 toPanel = rig.sinceStart().count();
     ASSERT_TRUE(waitFor([&] { return rig.shell().started(); }));
     const qint64 toRefreshed = rig.sinceStart().count();
@@ -547,17 +567,28 @@ TEST_F(EndToEnd, FiguresOfAStartWithFourPellansOfFiftyItems) {
     const long resident = residentKilobytes();
 
     // Idle: the Notch folded, nothing moving, Settings closed.
-    if (QWidget* settings = rig.settingsWindow())
-        settings->close();
+    closeSettings(rig);
     rig.park();
     rig.settle();
     rig.waitForRest();
     waitFor([] { return false; }, 500ms);
     const QList<RunningTimer> timers = TimerCensus::running();
 
-    std::printf("[ FIGURES  ] start to the first shown panel: %lld ms\n",
-                static_cast<long long>(toPanel));
-    std::printf("[ FIGURES  ] start to the end of the first refresh: %lld ms\n",
+    // Idle again, after the user opened the Notch on a card and left it.
+    EXPECT_TRUE(rig.openWithPointer());
+    EXPECT_TRUE(rig.pointAtCell(Pellan::notifications().id));
+    rig.park();
+    EXPECT_TRUE(waitFor(
+        [&] { return rig.model().presence().phase == NotchPresence::Phase::collapsed; }, 3s));
+    rig.settle();
+    rig.waitForRest();
+    waitFor([] { return false; }, 500ms);
+    const QList<RunningTimer> timersAfterUse = TimerCensus::running();
+
+    std::printf("[ FIGURES  ] process start to the first shown panel: %lld ms (composing to the "
+                "panel: %lld ms)\n",
+                static_cast<long long>(processToPanel), static_cast<long long>(toPanel));
+    std::printf("[ FIGURES  ] composing to the end of the first refresh: %lld ms\n",
                 static_cast<long long>(toRefreshed));
     std::printf("[ FIGURES  ] resident memory after the first refresh, 4 Pellans x 50 items: "
                 "%ld kB%s\n",
@@ -571,6 +602,11 @@ TEST_F(EndToEnd, FiguresOfAStartWithFourPellansOfFiftyItems) {
     std::printf("[ FIGURES  ] timers running while idle: %lld\n",
                 static_cast<long long>(timers.size()));
     for (const RunningTimer& timer : timers)
+        std::printf("[ FIGURES  ]   %s, every %lld ms\n", qPrintable(timer.owner),
+                    static_cast<long long>(timer.interval.count()));
+    std::printf("[ FIGURES  ] timers running while idle after the Notch was opened once: %lld\n",
+                static_cast<long long>(timersAfterUse.size()));
+    for (const RunningTimer& timer : timersAfterUse)
         std::printf("[ FIGURES  ]   %s, every %lld ms\n", qPrintable(timer.owner),
                     static_cast<long long>(timer.interval.count()));
     std::fflush(stdout);

@@ -2,6 +2,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QObject>
 #include <QSet>
@@ -44,7 +45,21 @@ void removed(QObject* object) {
 
 } // namespace
 
+namespace {
+
+QElapsedTimer& processClock() {
+    static QElapsedTimer clock;
+    return clock;
+}
+
+} // namespace
+
+std::chrono::milliseconds sinceProcessStart() {
+    return std::chrono::milliseconds(processClock().elapsed());
+}
+
 void TimerCensus::install() {
+    processClock().start();
     qtHookData[addObjectHook] = reinterpret_cast<quintptr>(&added);
     qtHookData[removeObjectHook] = reinterpret_cast<quintptr>(&removed);
 }

@@ -21,6 +21,9 @@ struct RunningTimer {
     std::chrono::milliseconds interval{0};
 };
 
+// Time since main() began.
+std::chrono::milliseconds sinceProcessStart();
+
 class TimerCensus {
 public:
     // Starts following objects; call before the application's objects are made.
