@@ -21,6 +21,13 @@ function(pellans_target_settings target)
   endif()
 endfunction()
 
+# Precompiles the headers most of a target's files include: Core (Qt Core and the standard
+# library), Gui (with Qt Gui and Widgets), Test or GuiTest (with GoogleTest and Qt Test).
+# pellans_precompile(<target> <Core|Gui|Test|GuiTest>)
+function(pellans_precompile target kind)
+  target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/${kind}.h)
+endfunction()
+
 # A static library made of every source file of one folder of core/ (and below).
 # pellans_core_library(<name> FOLDER <folder>)
 function(pellans_core_library name)
@@ -38,6 +45,7 @@ function(pellans_core_library name)
   add_library(${name} STATIC ${sources} ${headers})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   pellans_target_settings(${name})
+  pellans_precompile(${name} Core)
 endfunction()
 
 # One GoogleTest executable made of every test file in the calling folder. GUI makes it a
@@ -50,8 +58,10 @@ function(pellans_test name)
   add_executable(${name} ${sources})
   if(ARG_GUI)
     target_link_libraries(${name} PRIVATE pellans_testmain_gui ${ARG_DEPENDS})
+    pellans_precompile(${name} GuiTest)
   else()
     target_link_libraries(${name} PRIVATE pellans_testmain ${ARG_DEPENDS})
+    pellans_precompile(${name} Test)
   endif()
   pellans_target_settings(${name})
   gtest_discover_tests(${name}
