@@ -82,6 +82,10 @@ QStringList accessibleTexts(QWidget* widget) {
 std::optional<QString> AppRig::wrongPlace() {
     if (QGuiApplication::platformName() != u"xcb"_s)
         return u"the end-to-end tests run on X11: start them through tests/notchwindow/with-xvfb"_s;
+    if (qEnvironmentVariableIsSet(shell::testHarnessVariable) ||
+        qEnvironmentVariableIsSet(shell::isolatedDirectoryVariable))
+        return u"the end-to-end tests make a normal run: unset PELLANS_TEST_HARNESS and "
+               "PELLANS_ISOLATED_DIR"_s;
     if (qEnvironmentVariable("PELLANS_TEST_KEYRING_SESSION") != u"1"_s)
         return u"the end-to-end tests use a keyring of their own: start them through "
                "tools/with-test-keyring"_s;

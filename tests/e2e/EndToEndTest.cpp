@@ -22,7 +22,6 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
