@@ -30,6 +30,11 @@ struct ItemRows {
         canvas.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&canvas));
     }
+    // Let the avatar downloads that painting started finish, so none is left hanging.
+    ~ItemRows() {
+        for (int turn = 0; turn < 10; ++turn)
+            QCoreApplication::processEvents();
+    }
 
     void set(const QList<ItemRowView>& views) {
         std::vector<RowEntry> entries;
