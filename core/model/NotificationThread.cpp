@@ -4,6 +4,12 @@ using namespace Qt::StringLiterals;
 
 namespace pellans {
 
+// Out of line: inlined where a poll's address was just reset, GCC at -O2 warns that the
+// empty address may be read uninitialised (it is not: the comparison checks it first).
+bool NotificationsPoll::isCurrent(const Url& firstPageURL) const {
+    return url == firstPageURL && version == currentVersion;
+}
+
 QJsonValue JsonCodec<NotificationThread>::encode(const NotificationThread& value) {
     return encodeFields(value);
 }

@@ -61,9 +61,7 @@ struct NotificationsPoll {
 
     // Whether the poll was made with the given first-page address in the current form; a
     // poll from an older version, or of another address, is polled afresh.
-    bool isCurrent(const Url& firstPageURL) const {
-        return url == firstPageURL && version == currentVersion;
-    }
+    bool isCurrent(const Url& firstPageURL) const;
 
     friend bool operator==(const NotificationsPoll&, const NotificationsPoll&) = default;
 };

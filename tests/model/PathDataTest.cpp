@@ -1,5 +1,6 @@
 #include "core/model/PathData.h"
 #include "core/model/VectorMark.h"
+#include "tests/testsupport/Printers.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -15,23 +16,34 @@ using namespace pellans;
 namespace pellans {
 
 void PrintTo(const PathCommand& command, std::ostream* out) {
-    const auto point = [](PathPoint p) {
-        return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
+    // Streamed piece by piece: GCC 12 at -O3 wrongly warns of overlapping copies in "(" +
+    // std::string.
+    const auto point = [out](PathPoint p) {
+        *out << '(' << std::to_string(p.x) << ", " << std::to_string(p.y) << ')';
     };
-    if (const auto* move = std::get_if<PathCommand::Move>(&command.value))
-        *out << "move " << point(move->point);
-    else if (const auto* line = std::get_if<PathCommand::Line>(&command.value))
-        *out << "line " << point(line->point);
-    else if (const auto* curve = std::get_if<PathCommand::Curve>(&command.value))
-        *out << "curve " << point(curve->point) << " c1 " << point(curve->control1) << " c2 "
-             << point(curve->control2);
-    else
+    if (const auto* move = std::get_if<PathCommand::Move>(&command.value)) {
+        *out << "move ";
+        point(move->point);
+    } else if (const auto* line = std::get_if<PathCommand::Line>(&command.value)) {
+        *out << "line ";
+        point(line->point);
+    } else if (const auto* curve = std::get_if<PathCommand::Curve>(&command.value)) {
+        *out << "curve ";
+        point(curve->point);
+        *out << " c1 ";
+        point(curve->control1);
+        *out << " c2 ";
+        point(curve->control2);
+    } else {
         *out << "close";
+    }
 }
 
 } // namespace pellans
 
 namespace {
+
+using pellans::test::PrintTo;
 
 using C = PathCommand;
 

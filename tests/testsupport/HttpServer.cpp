@@ -41,6 +41,7 @@ ServerReply ServerReply::held() {
 
 ServerReply ServerReply::raw(QByteArray bytes) {
     ServerReply reply;
+    reply.sendsRaw = true;
     reply.rawText = std::move(bytes);
     return reply;
 }
@@ -234,8 +235,8 @@ void HttpServer::write(Connection& connection, const ServerReply& reply, bool cl
     QTcpSocket* socket = connection.socket;
     if (!socket || connection.closed)
         return;
-    if (reply.rawText) {
-        socket->write(*reply.rawText);
+    if (reply.sendsRaw) {
+        socket->write(reply.rawText);
         socket->disconnectFromHost();
         return;
     }

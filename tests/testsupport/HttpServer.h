@@ -47,8 +47,12 @@ struct ServerReply {
     int status = 200;
     HTTPHeaders headers; // sent as given; Content-Length is added unless given
     QByteArray body;
-    bool hold = false;                 // answer nothing until answerHeld()
-    std::optional<QByteArray> rawText; // sent as they are, then the connection closes
+    bool hold = false; // answer nothing until answerHeld()
+    // With `sendsRaw`, these bytes are sent as they are and the connection closes. (A plain
+    // member: GCC's optimiser wrongly warns of an uninitialised optional when a reply is
+    // copied.)
+    bool sendsRaw = false;
+    QByteArray rawText;
 
     static ServerReply json(int status, QByteArray body, HTTPHeaders headers = {});
     static ServerReply text(int status, QByteArray body, HTTPHeaders headers = {});
