@@ -9,6 +9,8 @@ using pellans::test::date;
 
 namespace {
 
+using pellans::test::PrintTo;
+
 Item listed(std::optional<QString> threadId, const char* updatedAt) {
     Item item;
     item.url = Url(u"https://github.com/o/r/issues/1"_s);

@@ -11,6 +11,8 @@ using namespace pellans::test;
 
 namespace {
 
+using pellans::test::PrintTo;
+
 const QString first = u"https://api.github.com/notifications?all=true&per_page=50"_s;
 const QString second = first + u"&page=2"_s;
 const QString third = first + u"&page=3"_s;

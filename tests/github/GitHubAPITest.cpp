@@ -12,6 +12,8 @@ using namespace pellans::test;
 
 namespace {
 
+using pellans::test::PrintTo;
+
 const QDateTime now = QDateTime::fromSecsSinceEpoch(1'714'560'000, Qt::UTC);
 
 struct RefusalCase {

@@ -16,6 +16,8 @@ using namespace pellans::test;
 
 namespace {
 
+using pellans::test::PrintTo;
+
 std::optional<GraphQLBody<Node>> readNodes(const char* text) {
     return GraphQLBody<Node>::read(QByteArray(text));
 }

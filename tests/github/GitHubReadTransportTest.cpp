@@ -14,6 +14,8 @@ using namespace pellans::test;
 
 namespace {
 
+using pellans::test::PrintTo;
+
 HTTPRequest page() {
     HTTPRequest request;
     request.url = Url(u"https://api.github.com/notifications?all=true&per_page=50"_s);

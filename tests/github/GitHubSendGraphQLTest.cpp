@@ -13,6 +13,8 @@ using namespace pellans::test;
 
 namespace {
 
+using pellans::test::PrintTo;
+
 using Result = GitHubSourceParts::GraphQLResult<Node>;
 
 std::optional<SourceFailure> failureOf(const Result& result) {

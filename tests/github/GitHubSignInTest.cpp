@@ -15,6 +15,8 @@ using namespace pellans::test;
 
 namespace {
 
+using pellans::test::PrintTo;
+
 // Copies are returned on purpose: QCoro's co_return moves from a non-const lvalue.
 class TestTokens : public TokenStore {
 public:

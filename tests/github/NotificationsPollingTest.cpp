@@ -14,6 +14,8 @@ using namespace pellans::test;
 
 namespace {
 
+using pellans::test::PrintTo;
+
 const QString firstPage = u"https://api.github.com/notifications?all=true&per_page=50"_s;
 const QString updated = u"2024-05-01T10:00:00Z"_s;
 

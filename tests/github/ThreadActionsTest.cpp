@@ -12,6 +12,8 @@ using namespace pellans::test;
 
 namespace {
 
+using pellans::test::PrintTo;
+
 struct Actions {
     std::shared_ptr<FakeTransport> transport = std::make_shared<FakeTransport>();
     std::shared_ptr<RecordingNotificationsStore> store =

@@ -1,4 +1,5 @@
 #include "core/github/ThreadJSON.h"
+#include "tests/testsupport/Printers.h"
 
 #include <QJsonDocument>
 
@@ -8,6 +9,8 @@ using namespace Qt::StringLiterals;
 using namespace pellans;
 
 namespace {
+
+using pellans::test::PrintTo;
 
 ThreadJSON thread(const QString& type, std::optional<QString> subjectUrl,
                   QString htmlUrl = u"https://github.com/o/r"_s) {

@@ -18,6 +18,8 @@ using pellans::test::run;
 
 namespace {
 
+using pellans::test::PrintTo;
+
 // A secret store of one item that answers on a later turn of the event loop.
 class FakeKeychain : public KeychainBackend {
 public:

@@ -13,6 +13,8 @@ using pellans::test::date;
 
 namespace {
 
+using pellans::test::PrintTo;
+
 const Pellan& inbox() {
     return Pellan::linearInbox();
 }

@@ -19,6 +19,8 @@ using pellans::test::date;
 
 namespace {
 
+using pellans::test::PrintTo;
+
 // ---- Fakes ----
 
 class FakeStateStore : public LinearSignInStateStore {

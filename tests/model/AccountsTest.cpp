@@ -1,5 +1,6 @@
 #include "core/model/Accounts.h"
 #include "core/model/RefreshWarning.h"
+#include "tests/testsupport/Printers.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,8 @@ using namespace Qt::StringLiterals;
 using namespace pellans;
 
 namespace {
+
+using pellans::test::PrintTo;
 
 using Account = Accounts::Account;
 

@@ -12,6 +12,8 @@ using pellans::test::json;
 
 namespace {
 
+using pellans::test::PrintTo;
+
 std::string s(const QString& text) {
     return text.toStdString();
 }

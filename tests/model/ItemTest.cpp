@@ -12,6 +12,8 @@ using pellans::test::json;
 
 namespace {
 
+using pellans::test::PrintTo;
+
 Item minimalItem() {
     Item item;
     item.kind = ItemKind::pullRequest;

@@ -11,6 +11,8 @@ using pellans::test::json;
 
 namespace {
 
+using pellans::test::PrintTo;
+
 using Status = LinearSignInState::Status;
 
 TEST(LinearSignInStateJson, RoundTripsAndLeavesOutWhatIsAbsent) {

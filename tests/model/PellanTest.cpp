@@ -11,6 +11,8 @@ using pellans::test::json;
 
 namespace {
 
+using pellans::test::PrintTo;
+
 struct ArrangeCase {
     const char* name;
     std::optional<QList<PellanSetting>> settings;

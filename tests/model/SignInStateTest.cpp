@@ -12,6 +12,8 @@ using pellans::test::json;
 
 namespace {
 
+using pellans::test::PrintTo;
+
 DeviceCode code() {
     return DeviceCode{u"ABCD-1234"_s, Url(u"https://github.com/login/device"_s), u"dc-1"_s, 5,
                       test::date("2024-05-01T12:15:00Z")};

@@ -14,6 +14,8 @@ using pellans::test::json;
 
 namespace {
 
+using pellans::test::PrintTo;
+
 TEST(CutOffJson, WritesOneMemberNamedAfterTheCase) {
     EXPECT_EQ(compact(toJson(CutOff::loadMore(150))), R"({"loadMore":{"count":150}})");
     EXPECT_EQ(compact(toJson(CutOff::loadMore())), R"({"loadMore":{}})");

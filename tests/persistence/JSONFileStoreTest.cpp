@@ -28,6 +28,8 @@ using pellans::test::run;
 
 namespace {
 
+using pellans::test::PrintTo;
+
 class JSONFile : public ::testing::Test {
 protected:
     QString folder() const { return root_.path() + u"/Pellans"_s; }

@@ -17,6 +17,8 @@ using pellans::test::run;
 
 namespace {
 
+using pellans::test::PrintTo;
+
 // Everything a store keeps, read through its interfaces.
 struct Snapshot {
     QList<Pellan> pellans;

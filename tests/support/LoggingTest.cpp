@@ -4,6 +4,7 @@
 #include "core/support/Logging.h"
 #include "core/support/Error.h"
 #include "core/support/NetworkTransport.h"
+#include "tests/testsupport/Printers.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@ using namespace Qt::StringLiterals;
 using namespace pellans;
 
 namespace {
+
+using pellans::test::PrintTo;
 
 struct LoggedUrlCase {
     const char* name;

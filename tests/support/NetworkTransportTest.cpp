@@ -17,6 +17,8 @@ using namespace pellans::test;
 
 namespace {
 
+using pellans::test::PrintTo;
+
 HTTPRequest get(Url url) {
     HTTPRequest request;
     request.url = std::move(url);

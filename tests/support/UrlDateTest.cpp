@@ -1,5 +1,6 @@
 #include "core/support/IsoDate.h"
 #include "core/support/Url.h"
+#include "tests/testsupport/Printers.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@ using namespace Qt::StringLiterals;
 using namespace pellans;
 
 namespace {
+
+using pellans::test::PrintTo;
 
 struct UrlCase {
     const char* name;
