@@ -253,7 +253,11 @@ void AccountCard::runBusy(const std::function<QCoro::Task<void>()>& work) {
     if (busy_)
         return;
     setBusy(true);
-    startDetached(endWhenDone(QPointer(this), work()), lcSettings(), u"An account action"_s);
+    // Taken before the work starts: its first steps may already close the page this card is
+    // on (a sign-in that cannot start turns Settings to another page).
+    const QPointer<AccountCard> card(this);
+    QCoro::Task<void> started = work();
+    startDetached(endWhenDone(card, std::move(started)), lcSettings(), u"An account action"_s);
 }
 
 QCoro::Task<void> AccountCard::endWhenDone(QPointer<AccountCard> card, QCoro::Task<void> work) {

@@ -5,7 +5,13 @@
 #include "app/appmodel/CoreCallbacks.h"
 #include "app/notch/AccessibilityOptions.h"
 #include "app/notch/NotchController.h"
+#include "app/notch/NotchRootView.h"
+#include "app/notchviews/AppModelActions.h"
 #include "app/notchviews/AvatarCache.h"
+#include "app/notchviews/CardModel.h"
+#include "app/notchviews/MenuActions.h"
+#include "app/notchviews/NotchCardView.h"
+#include "app/notchviews/ViewEnvironment.h"
 #include "app/platform/DisplaySettings.h"
 #include "app/platform/FeedUpdateChecker.h"
 #include "app/platform/LaunchAtLogin.h"
@@ -336,6 +342,21 @@ void AppShell::launch() {
     notch.escapeGrab = setup_.escapeGrab;
     notch.quit = [this] { quit(); };
     notch_ = std::make_unique<NotchController>(std::move(notch));
+
+    // The open Notch's cards: rows, sections and menus over the model, in the user's text
+    // size, with the avatars Settings shares.
+    cardFrames_ = std::make_unique<FrameDriver>();
+    cardEnvironment_ = std::make_unique<ViewEnvironment>(
+        ViewEnvironment::Host::notch, *accessibility_, *cardFrames_, avatars_.get());
+    cardEnvironment_->setTextSize(textSizes_->size());
+    connect(textSizes_.get(), &TextSizeSettings::sizeChanged, cardEnvironment_.get(),
+            [this] { cardEnvironment_->setTextSize(textSizes_->size()); });
+    cardActions_ = std::make_unique<AppModelActions>(*model_);
+    cardMenus_ = std::make_unique<AppModelMenuActions>(*model_);
+    cardModel_ = std::make_unique<AppModelCardModel>(
+        *model_, &systemNow, [this](std::optional<SettingsPage> page) { openSettings(page); });
+    notch_->rootView().cardContent = NotchCardView::factory(
+        CardServices{*cardEnvironment_, *cardActions_, *cardMenus_, *cardModel_});
 
     // The panel comes up once the model shows the Notch, and then stays: the model never
     // hides it again. A change is followed on the next turn, after the render that made it.

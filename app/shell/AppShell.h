@@ -22,6 +22,11 @@ class QWidget;
 namespace pellans {
 
 class AccessibilityOptions;
+class CardModel;
+class FrameDriver;
+class MenuActions;
+class ViewActions;
+class ViewEnvironment;
 class AccountSettings;
 class AppModel;
 class AvatarCache;
@@ -191,6 +196,12 @@ private:
     std::unique_ptr<SettingsView> settingsWindow_;
     QTimer* minuteTimer_ = nullptr;
     std::unique_ptr<SleepWatcher> sleepWatcher_;
+    // What the Notch's cards are made of; they outlive the controller, whose cards use them.
+    std::unique_ptr<FrameDriver> cardFrames_;
+    std::unique_ptr<ViewEnvironment> cardEnvironment_;
+    std::unique_ptr<ViewActions> cardActions_;
+    std::unique_ptr<MenuActions> cardMenus_;
+    std::unique_ptr<CardModel> cardModel_;
     std::unique_ptr<NotchController> notch_;
     std::unique_ptr<RefreshScheduler> scheduler_;
 
