@@ -1,7 +1,6 @@
 #include "tests/e2e/AppRig.h"
 
 #include "app/appmodel/AppModel.h"
-#include "app/notch/NotchCardContent.h"
 #include "app/notch/NotchController.h"
 #include "app/notch/NotchRootView.h"
 #include "app/notch/NotchWindow.h"
@@ -173,10 +172,6 @@ bool AppRig::run(AppCommand command) {
     return test::run(runIn(model().core(), std::move(command)));
 }
 
-QCoro::Task<bool> AppRig::send(AppCommand command) {
-    return runIn(model().core(), std::move(command));
-}
-
 bool AppRig::refresh() {
     return test::run(refreshIn(model().core()));
 }
@@ -276,19 +271,9 @@ QStringList AppRig::cardTexts() const {
     return accessibleTexts(cardContent());
 }
 
-std::optional<QString> AppRig::cardWithoutRows() const {
-    QWidget* content = cardContent();
-    if (!content)
-        return u"no card is out"_s;
-    if (qobject_cast<CardNameContent*>(content))
-        return u"the open card shows only its name (CardNameContent): the Notch is not given "
-               "the cards' content views (NotchRootView::cardContent is never set)"_s;
-    return std::nullopt;
-}
-
 std::optional<QString> AppRig::clickRowButton(const QString& rowId, const QString& button) {
-    if (std::optional<QString> why = cardWithoutRows())
-        return why;
+    if (!cardContent())
+        return u"no card is out"_s;
     RowCanvas* canvas = nullptr;
     int index = -1;
     const QList<RowCanvas*> canvases = cardContent()->findChildren<RowCanvas*>();

@@ -82,8 +82,6 @@ public:
     // Carries a command out through the model's command actor, as the views do, and waits
     // for its end; its answer.
     bool run(AppCommand command);
-    // Starts a command as a view does and leaves it running; the task tells its answer.
-    QCoro::Task<bool> send(AppCommand command);
     // A refresh as the scheduler starts one; waits for its end.
     bool refresh();
 
@@ -112,8 +110,6 @@ public:
     // the user sees, by the labels the views give them).
     QWidget* cardContent() const;
     QStringList cardTexts() const;
-    // Why the open card cannot show a Pellan's rows, if it cannot.
-    std::optional<QString> cardWithoutRows() const;
 
     // Clicks, with the pointer, the button of a row that bears this name as its help (after
     // pointing at the row, which brings its buttons out); why not, when it cannot.

@@ -1,21 +1,21 @@
 // The paths a user takes through the whole application, end to end. Each test is one path
 // and runs in a process of its own (see CMakeLists.txt), on an Xvfb display, a Secret Service
-// and a HOME of its own; GitHub and Linear answer from stand-ins on 127.0.0.1. Where a path
-// needs a part of the application that does not work, the test says which part and goes on
-// with what the part would have sent, so that the rest of the path is still checked.
+// and a HOME of its own; GitHub and Linear answer from stand-ins on 127.0.0.1. The user's
+// gestures are real: pointer events on the Notch, mouse clicks and typing in Settings.
 
+#include "app/BuildConfig.h"
 #include "app/appmodel/AppModel.h"
 #include "app/keychain/KeychainTokenStore.h"
 #include "app/notch/NotchController.h"
 #include "app/notch/NotchRootView.h"
 #include "app/notch/NotchWindow.h"
 #include "app/settings/APIKeyField.h"
+#include "app/settings/AccountCard.h"
 #include "app/settings/AccountsOverview.h"
 #include "app/settings/LinearSettings.h"
 #include "app/settings/SettingsNavigation.h"
 #include "app/settings/SettingsSidebar.h"
 #include "app/settings/SidebarRows.h"
-#include "core/support/Detached.h"
 #include "tests/e2e/AppRig.h"
 #include "tests/e2e/TimerCensus.h"
 #include "tests/testsupport/Async.h"
@@ -214,8 +214,6 @@ TEST_F(EndToEnd, FirstStartOpensAccountsAndAPastedTokenFillsTheCards) {
     for (const Pellan& pellan : gitHubPellans) {
         SCOPED_TRACE(pellan.id.toStdString());
         const QStringList shown = pointAtCard(rig, pellan.id);
-        if (const std::optional<QString> why = rig.cardWithoutRows())
-            ADD_FAILURE() << why->toStdString();
         EXPECT_TRUE(holdsInOrder(shown, cardReading(app.model(), pellan)));
         rig.screenshot(u"first-start-"_s + pellan.id);
     }
@@ -241,23 +239,14 @@ TEST_F(EndToEnd, ThreadDoneFromItsRowLeavesAtOnceAndStaysHiddenAfterARestart) {
     // Done, clicked on the row, while GitHub keeps the request waiting: the row has left.
     rig.github.doneAnswers.push_back(0);
     pointAtCard(rig, notifications);
-    std::optional<QCoro::Task<bool>> sentInstead;
-    if (const std::optional<QString> why = rig.clickRowButton(thread, u"Done"_s)) {
-        ADD_FAILURE() << "Done on the row: " << why->toStdString()
-                      << "; the path goes on with the command the row sends";
-        sentInstead.emplace(rig.send(AppCommand::markDone(thread)));
-    }
+    if (const std::optional<QString> why = rig.clickRowButton(thread, u"Done"_s))
+        FAIL() << "Done on the row: " << why->toStdString();
     ASSERT_TRUE(waitFor([&] { return rig.github.server().heldCount() == 1; }))
         << "GitHub was not asked to mark the thread done";
     EXPECT_FALSE(itemUrls(rig.model(), notifications).contains(threadUrl))
         << "the row waits for GitHub's answer";
-    if (!sentInstead) {
-        EXPECT_TRUE(goneSoon(rig, title));
-    }
+    EXPECT_TRUE(goneSoon(rig, title));
     rig.github.server().answerHeld(ServerReply(204));
-    if (sentInstead) {
-        EXPECT_TRUE(test::run(std::move(*sentInstead)));
-    }
     rig.settle();
     EXPECT_EQ(rig.github.count("DELETE", "/notifications/threads/"), 1);
     EXPECT_EQ(rig.github.done, QList<QString>{thread});
@@ -278,11 +267,8 @@ TEST_F(EndToEnd, ThreadDoneFromItsRowLeavesAtOnceAndStaysHiddenAfterARestart) {
     const QString refused = rig.github.threadIds.at(2);
     const QString refusedUrl = rig.github.threadUrls.at(2);
     rig.github.doneAnswers.push_back(422);
-    if (const std::optional<QString> why = rig.clickRowButton(refused, u"Done"_s)) {
-        ADD_FAILURE() << "Done on the row: " << why->toStdString()
-                      << "; the path goes on with the command the row sends";
-        EXPECT_TRUE(rig.run(AppCommand::markDone(refused)));
-    }
+    if (const std::optional<QString> why = rig.clickRowButton(refused, u"Done"_s))
+        FAIL() << "Done on the row: " << why->toStdString();
     ASSERT_TRUE(waitFor([&] {
         return rig.github.count("DELETE", "/notifications/threads/" + refused.toUtf8()) == 1 &&
                itemUrls(again.model(), notifications) == expected;
@@ -292,11 +278,8 @@ TEST_F(EndToEnd, ThreadDoneFromItsRowLeavesAtOnceAndStaysHiddenAfterARestart) {
     EXPECT_TRUE(itemUrls(again.model(), notifications).contains(refusedUrl));
     // A refused action says nothing of its own: the row's return is the answer.
     EXPECT_FALSE(again.model().notchView().warning);
-    if (!rig.cardWithoutRows()) {
-        EXPECT_TRUE(rig.waitForRest());
-        EXPECT_TRUE(
-            holdsInOrder(rig.cardTexts(), cardReading(again.model(), Pellan::notifications())));
-    }
+    EXPECT_TRUE(rig.waitForRest());
+    EXPECT_TRUE(showsSoon(rig, cardReading(again.model(), Pellan::notifications())));
     rig.park();
 }
 
@@ -311,21 +294,45 @@ TEST_F(EndToEnd, LinearConnectedWithAKeyFillsItsInboxAndMarkAllReadRunsThroughIt
     QWidget* settings = rig.settingsWindow();
     ASSERT_NE(settings, nullptr) << "Settings did not open";
 
-    // The Linear page, from the Settings sidebar; its key section opened by hand.
-    auto* sidebar = settings->findChild<SettingsSidebar*>();
-    ASSERT_NE(sidebar, nullptr);
-    ASSERT_NE(sidebar->pageRow(SettingsPage::linear), nullptr);
-    QTest::mouseClick(sidebar->pageRow(SettingsPage::linear), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return app.settingsNavigation().page() == SettingsPage::linear; }));
+    // "Connect" on the Linear account card. A build without a Linear client id cannot sign
+    // in with Linear's web page: Settings turns to the Linear page, which says so and opens
+    // its key section. (A build with one would open Linear's sign-in instead; the sidebar
+    // leads to the same page.)
+    const bool oauthBuilt = buildconfig::linearClientID[0] != '\0';
+    if (!oauthBuilt) {
+        auto* accounts = settings->findChild<AccountsOverview*>();
+        ASSERT_NE(accounts, nullptr);
+        AccountCard* linearCard = accounts->card(SourceName::linear);
+        ASSERT_NE(linearCard, nullptr);
+        ASSERT_TRUE(linearCard->connectButton()->isVisible());
+        QTest::mouseClick(linearCard->connectButton(), Qt::LeftButton);
+    } else {
+        auto* sidebar = settings->findChild<SettingsSidebar*>();
+        ASSERT_NE(sidebar, nullptr);
+        QTest::mouseClick(sidebar->pageRow(SettingsPage::linear), Qt::LeftButton);
+    }
+    ASSERT_TRUE(waitFor([&] { return app.settingsNavigation().page() == SettingsPage::linear; }))
+        << "Settings did not turn to the Linear page";
     LinearSettings* page = nullptr;
     ASSERT_TRUE(waitFor([&] {
         page = settings->findChild<LinearSettings*>();
         return page && page->isVisible();
     })) << "the Linear page";
-    if (!page->keySectionExpanded())
+    if (!oauthBuilt) {
+        EXPECT_TRUE(rig.opened.isEmpty()) << "a browser was opened";
+        EXPECT_TRUE(holdsInOrder(accessibleTexts(settings),
+                                 {u"Linear sign-in isn’t set up in this build. Paste a personal "
+                                  "API key instead."_s}));
+        EXPECT_TRUE(page->keySectionExpanded()) << "the page does not point to the key";
+    } else if (!page->keySectionExpanded()) {
         QTest::mouseClick(page->keyDisclosure(), Qt::LeftButton);
+    }
     ASSERT_TRUE(
         waitFor([&] { return page->keySectionExpanded() && page->keyField()->isVisible(); }));
+    // Painted now, for the picture: a page's first paint waits for the window's next frame.
+    settings->repaint();
+    rig.settle();
+    rig.screenshot(u"linear-page"_s);
 
     // The pasted key connects.
     QTest::keyClicks(page->keyField(), rig.linear.apiKey);
@@ -354,8 +361,6 @@ TEST_F(EndToEnd, LinearConnectedWithAKeyFillsItsInboxAndMarkAllReadRunsThroughIt
     EXPECT_EQ(identifiers, rig.linear.identifiers);
     EXPECT_EQ(cardOf(app.model(), inbox)->view.countText(), u"30"_s);
     const QStringList shown = pointAtCard(rig, inbox);
-    if (const std::optional<QString> why = rig.cardWithoutRows())
-        ADD_FAILURE() << why->toStdString();
     EXPECT_TRUE(holdsInOrder(shown, cardReading(app.model(), Pellan::linearInbox())));
 
     // "Mark all as read" from the card's menu. Linear keeps the first batch waiting (the run
@@ -367,39 +372,32 @@ TEST_F(EndToEnd, LinearConnectedWithAKeyFillsItsInboxAndMarkAllReadRunsThroughIt
         std::optional<QString> why = rig.clickNamed(notch, u"More actions"_s);
         if (!why)
             why = rig.clickNamed(notch, u"Mark all as read"_s);
-        if (why) {
-            ADD_FAILURE() << "Mark all as read from the card's menu: " << why->toStdString()
-                          << "; the path goes on with the command the menu sends";
-            startDetached(rig.model().perform(NotchCommand::markLinearInboxRead()),
-                          *QLoggingCategory::defaultCategory(), u"Mark all as read"_s);
-        }
+        return why;
     };
     const auto status = [&] {
         const std::optional<PellanCard> card = cardOf(app.model(), inbox);
         return card && card->heading.status ? card->heading.status->text : QString();
     };
-    markAllRead();
+    if (const std::optional<QString> why = markAllRead())
+        FAIL() << "Mark all as read from the card's menu: " << why->toStdString();
     ASSERT_TRUE(waitFor([&] { return rig.linear.server().heldCount() == 1; }))
         << "Linear was not asked to mark the inbox read";
     EXPECT_EQ(status(), u"Marking 90 notifications read…"_s);
     rig.screenshot(u"linear-marking"_s);
-    if (!rig.cardWithoutRows()) {
-        EXPECT_TRUE(showsSoon(rig, {u"Marking 90 notifications read…"_s}));
-    }
+    EXPECT_TRUE(showsSoon(rig, {u"Marking 90 notifications read…"_s}));
     ASSERT_TRUE(rig.linear.releaseHeld());
 
     // The rate limit ends the run with the reason; what is left stays unread.
     ASSERT_TRUE(waitFor([&] { return status().startsWith(u"Couldn’t"_s); }));
     EXPECT_EQ(status(),
               u"Couldn’t mark 40 notifications read: Linear’s rate limit, try again later"_s);
-    if (!rig.cardWithoutRows()) {
-        EXPECT_TRUE(showsSoon(rig, {status()}));
-    }
+    EXPECT_TRUE(showsSoon(rig, {status()}));
     EXPECT_EQ(rig.linear.batches(Kind::markRead), QList<qsizetype>{50});
     EXPECT_EQ(rig.linear.unreadCount(), 40);
 
     // Taken up again, the run marks what the rate limit left, and goes.
-    markAllRead();
+    if (const std::optional<QString> why = markAllRead())
+        FAIL() << "Mark all as read from the card's menu, again: " << why->toStdString();
     ASSERT_TRUE(waitFor([&] { return rig.linear.unreadCount() == 0 && status().isEmpty(); }))
         << "the second run did not end; status: " << status().toStdString();
     EXPECT_EQ(rig.linear.batches(Kind::markRead), (QList<qsizetype>{50, 40}));
@@ -433,8 +431,6 @@ TEST_F(EndToEnd, GitHubAwayWarnsKeepsTheLastItemsAndTheNextRefreshClearsTheWarni
     for (const Pellan& pellan : gitHubPellans)
         EXPECT_EQ(itemUrls(model, pellan.id), expectedUrls(rig, pellan)) << pellan.id.toStdString();
     QStringList seen = pointAtCard(rig, Pellan::pullRequests().id);
-    if (const std::optional<QString> why = rig.cardWithoutRows())
-        ADD_FAILURE() << why->toStdString();
     EXPECT_TRUE(
         holdsInOrder(seen, QStringList{offline} + cardReading(model, Pellan::pullRequests())));
     rig.screenshot(u"github-away"_s);
