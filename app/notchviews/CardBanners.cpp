@@ -4,7 +4,7 @@
 #include "app/notch/Symbols.h"
 #include "app/notchviews/ContentStack.h"
 #include "app/notchviews/DismissButton.h"
-#include "app/notchviews/RowPieces.h"
+#include "app/notchviews/RowDrawing.h"
 #include "app/notchviews/ViewActions.h"
 #include "app/notchviews/ViewEnvironment.h"
 #include "core/model/SourceProfile.h"

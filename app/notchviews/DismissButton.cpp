@@ -1,6 +1,6 @@
 #include "app/notchviews/DismissButton.h"
 
-#include "app/notchviews/RowPieces.h"
+#include "app/notchviews/RowDrawing.h"
 #include "app/notchviews/ViewEnvironment.h"
 
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "app/notchviews/FinishedChip.h"
 
 #include "app/notch/NotchColours.h"
-#include "app/notchviews/RowPieces.h"
+#include "app/notchviews/RowDrawing.h"
 #include "app/notchviews/ViewActions.h"
 #include "app/notchviews/ViewColours.h"
 #include "app/notchviews/ViewEnvironment.h"

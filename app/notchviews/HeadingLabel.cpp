@@ -1,6 +1,6 @@
 #include "app/notchviews/HeadingLabel.h"
 
-#include "app/notchviews/RowPieces.h"
+#include "app/notchviews/RowDrawing.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

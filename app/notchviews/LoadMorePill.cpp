@@ -1,7 +1,7 @@
 #include "app/notchviews/LoadMorePill.h"
 
 #include "app/notch/NotchColours.h"
-#include "app/notchviews/RowPieces.h"
+#include "app/notchviews/RowDrawing.h"
 #include "app/notchviews/ViewEnvironment.h"
 
 #include <QPainter>

@@ -4,7 +4,7 @@
 #include "app/notch/MarkPainting.h"
 #include "app/notch/NotchColours.h"
 #include "app/notch/Symbols.h"
-#include "app/notchviews/RowPieces.h"
+#include "app/notchviews/RowDrawing.h"
 #include "app/notchviews/Spinner.h"
 #include "app/notchviews/Unspoken.h"
 #include "app/notchviews/ViewColours.h"

@@ -3,7 +3,7 @@
 #include "app/notch/FrameDriver.h"
 #include "app/notchviews/ItemRowPainter.h"
 #include "app/notchviews/MenuActions.h"
-#include "app/notchviews/RowPieces.h"
+#include "app/notchviews/RowDrawing.h"
 #include "app/notchviews/ThreadActionsAnchor.h"
 #include "app/notchviews/ThreadRowPainter.h"
 #include "app/notchviews/ViewEnvironment.h"

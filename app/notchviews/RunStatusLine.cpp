@@ -1,7 +1,7 @@
 #include "app/notchviews/RunStatusLine.h"
 
 #include "app/notchviews/ActionButton.h"
-#include "app/notchviews/RowPieces.h"
+#include "app/notchviews/RowDrawing.h"
 #include "app/notchviews/Spinner.h"
 #include "app/notchviews/ViewEnvironment.h"
 

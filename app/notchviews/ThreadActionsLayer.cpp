@@ -4,7 +4,7 @@
 #include "app/notch/NotchColours.h"
 #include "app/notchviews/ActionButton.h"
 #include "app/notchviews/MenuActions.h"
-#include "app/notchviews/RowPieces.h"
+#include "app/notchviews/RowDrawing.h"
 #include "app/notchviews/ViewEnvironment.h"
 
 #include <QAbstractScrollArea>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/notch/TypeScale.h"
+#include "app/notchviews/RowDrawing.h"
 #include "app/notchviews/RowPainter.h"
-#include "app/notchviews/RowPieces.h"
 #include "app/notchviews/ThreadActionCluster.h"
 #include "core/presentation/ThreadRowView.h"
 

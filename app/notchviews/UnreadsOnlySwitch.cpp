@@ -2,7 +2,7 @@
 
 #include "app/notch/FrameDriver.h"
 #include "app/notch/NotchColours.h"
-#include "app/notchviews/RowPieces.h"
+#include "app/notchviews/RowDrawing.h"
 #include "app/notchviews/ViewEnvironment.h"
 
 #include <QAccessible>

@@ -1,4 +1,4 @@
-#include "app/notchviews/RowPieces.h"
+#include "app/notchviews/RowDrawing.h"
 
 #include "app/notch/NotchColours.h"
 #include "app/notch/Symbols.h"
