@@ -2,7 +2,7 @@
 // a bare QJsonDocument parse and toJson with an atomic write; the last line prints the
 // ratios ours / bare.
 //
-//   make bench && build-bench/bench/store_bench
+//   make bench && build-bench/bench/store_bench --benchmark_repetitions=5
 
 #include "core/persistence/JSONFileStore.h"
 
@@ -171,17 +171,31 @@ BENCHMARK(BM_LoadBare)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveBare)->Unit(benchmark::kMillisecond);
 
-// Keeps the real time per iteration of each benchmark, to print the ratios at the end.
+// Keeps the real time per iteration of each benchmark, to print the ratios at the end: the
+// median of the repetitions when there are several (--benchmark_repetitions), which a busy
+// machine disturbs less than any single run.
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
+            if (run.error_occurred)
+                continue;
+            const std::string& name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                medians[name] = run.GetAdjustedRealTime();
+            else if (run.run_type == Run::RT_Iteration)
+                times[name] = run.GetAdjustedRealTime();
         }
     }
+    double time(const std::string& name) const {
+        const auto median = medians.find(name);
+        return median != medians.end() ? median->second : times.at(name);
+    }
+    bool has(const std::string& name) const { return times.count(name) || medians.count(name); }
+
     std::map<std::string, double> times;
+    std::map<std::string, double> medians;
 };
 
 } // namespace
@@ -198,10 +212,11 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    auto& t = reporter.times;
-    if (t.count("BM_LoadOurs") && t.count("BM_LoadBare") && t.count("BM_SaveOurs") &&
-        t.count("BM_SaveBare"))
-        std::printf("ours / bare: load %.2f, save %.2f\n", t["BM_LoadOurs"] / t["BM_LoadBare"],
-                    t["BM_SaveOurs"] / t["BM_SaveBare"]);
+    const auto& r = reporter;
+    if (r.has("BM_LoadOurs") && r.has("BM_LoadBare") && r.has("BM_SaveOurs") &&
+        r.has("BM_SaveBare"))
+        std::printf("ours / bare: load %.2f, save %.2f\n",
+                    r.time("BM_LoadOurs") / r.time("BM_LoadBare"),
+                    r.time("BM_SaveOurs") / r.time("BM_SaveBare"));
     return 0;
 }

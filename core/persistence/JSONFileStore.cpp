@@ -283,11 +283,19 @@ JSONFileStore::Contents decodeText(jsontext::Document& document) {
 } // namespace
 
 QByteArray JSONFileStore::encode(const Contents& c) {
-    // Everything but the Pellan states and the poll goes through the codecs.
+    // The members with thousands of values are written directly; the others go through the
+    // codecs. The direct ones stay in `rest` empty, so that the codecs' object still names
+    // every member in the file's order.
     Contents rest = c;
     rest.pellanStates.clear();
     if (rest.githubNotifications)
         rest.githubNotifications->threads.clear();
+    if (rest.dismissedItems)
+        rest.dismissedItems->clear();
+    if (rest.seenFinishedItems)
+        rest.seenFinishedItems->clear();
+    if (rest.githubDoneThreads)
+        rest.githubDoneThreads->clear();
     const QJsonObject encoded = toJsonObject(rest);
     JsonTextWriter w;
     for (auto it = encoded.constBegin(); it != encoded.constEnd(); ++it) {
@@ -303,6 +311,12 @@ QByteArray JSONFileStore::encode(const Contents& c) {
             w.endObject();
         } else if (key == "githubNotifications"_L1) {
             writePoll(w, *c.githubNotifications);
+        } else if (key == "dismissedItems"_L1) {
+            storedtext::write(w, *c.dismissedItems);
+        } else if (key == "seenFinishedItems"_L1) {
+            storedtext::write(w, *c.seenFinishedItems);
+        } else if (key == "githubDoneThreads"_L1) {
+            storedtext::write(w, *c.githubDoneThreads);
         } else {
             w.value(it.value());
         }

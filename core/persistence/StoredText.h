@@ -47,6 +47,8 @@ void write(JsonTextWriter& w, E value) {
 }
 template <typename T>
 void write(JsonTextWriter& w, const QList<T>& values);
+template <typename T>
+void write(JsonTextWriter& w, const QMap<QString, T>& values);
 template <HasStoredFields T>
 void write(JsonTextWriter& w, const T& value);
 // Values without a field list go through their codec.
@@ -61,6 +63,17 @@ void write(JsonTextWriter& w, const QList<T>& values) {
     for (const T& value : values)
         write(w, value);
     w.endArray();
+}
+
+// A map's keys are in the order of a JSON object's members: by their UTF-16 code units.
+template <typename T>
+void write(JsonTextWriter& w, const QMap<QString, T>& values) {
+    w.beginObject();
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        w.key(it.key());
+        write(w, it.value());
+    }
+    w.endObject();
 }
 
 struct FieldWriter {
