@@ -42,10 +42,14 @@ TEST(SourceCard, IsEqualOnlyWhenSourceStateAndAvatarAllAre) {
     otherCase.state = S::needsSignIn(u"@mona"_s);
     SourceCard otherAccount = base;
     otherAccount.state = S::connected(u"@octocat"_s);
-    SourceCard otherPicture = base;
-    otherPicture.avatar->url = Url(u"https://avatars.githubusercontent.com/u/2"_s);
-    SourceCard otherInitials = base;
-    otherInitials.avatar->initials = u"M"_s;
+    // Built whole rather than edited through the optional: at -O2 GCC takes an edit of a
+    // copied optional's member for a read of uninitialized memory.
+    const SourceCard otherPicture{
+        base.source, base.state,
+        AccountAvatar{Url(u"https://avatars.githubusercontent.com/u/2"_s), u"MO"_s}};
+    const SourceCard otherInitials{
+        base.source, base.state,
+        AccountAvatar{Url(u"https://avatars.githubusercontent.com/u/1"_s), u"M"_s}};
     SourceCard noAvatar = base;
     noAvatar.avatar.reset();
 
