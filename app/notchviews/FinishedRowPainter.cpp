@@ -95,15 +95,7 @@ RowHit FinishedRowPainter::hitTest(QPointF point, qreal width, bool hovered,
 
 QString FinishedRowPainter::tooltip(QPointF point, qreal width, const ViewEnvironment& environment,
                                     QRectF* area) {
-    const Layout& l = layout(width, environment);
-    for (const HelpArea& help : l.help) {
-        if (help.rect.contains(point) && !help.text.isEmpty()) {
-            if (area)
-                *area = help.rect;
-            return help.text;
-        }
-    }
-    return {};
+    return helpAt(layout(width, environment).help, point, area);
 }
 
 void FinishedRowPainter::click(const RowHit& hit, ViewActions& actions) {

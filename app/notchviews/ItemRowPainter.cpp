@@ -193,15 +193,7 @@ RowHit ItemRowPainter::hitTest(QPointF point, qreal width, bool hovered,
 
 QString ItemRowPainter::tooltip(QPointF point, qreal width, const ViewEnvironment& environment,
                                 QRectF* area) {
-    const Layout& l = layout(width, environment);
-    for (const HelpArea& help : l.help) {
-        if (help.rect.contains(point) && !help.text.isEmpty()) {
-            if (area)
-                *area = help.rect;
-            return help.text;
-        }
-    }
-    return {};
+    return helpAt(layout(width, environment).help, point, area);
 }
 
 void ItemRowPainter::click(const RowHit& hit, ViewActions& actions) {

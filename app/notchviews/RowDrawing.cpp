@@ -320,4 +320,15 @@ void paintDismissButton(QPainter& painter, const QRectF& square, bool hovered, q
     painter.restore();
 }
 
+QString helpAt(const QList<HelpArea>& help, QPointF point, QRectF* area) {
+    for (const HelpArea& one : help) {
+        if (one.rect.contains(point) && !one.text.isEmpty()) {
+            if (area)
+                *area = one.rect;
+            return one.text;
+        }
+    }
+    return {};
+}
+
 } // namespace pellans

@@ -85,6 +85,10 @@ struct HelpArea {
     QString text;
 };
 
+// The help text of the first area under the point that has one, with that area; none
+// elsewhere.
+QString helpAt(const QList<HelpArea>& help, QPointF point, QRectF* area);
+
 // The reference (cut first when space runs short) followed by " · " and the age, in the
 // secondary style; help text the reference's full title.
 struct ReferenceAndAgeLayout {
