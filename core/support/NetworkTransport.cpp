@@ -6,6 +6,7 @@
 
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 #include <coroutine>
@@ -75,6 +76,8 @@ QString replyMessage(const QNetworkReply& reply, const Url& url) {
 
 struct SendState {
     bool aborted = false;
+    // The request's time-out ran out before the answer was complete.
+    bool timedOut = false;
     // The body grew past the request's limit and the reply was aborted for it.
     bool tooLarge = false;
 };
@@ -113,13 +116,37 @@ QCoro::Task<HTTPResponse> sendThrough(std::shared_ptr<QNetworkAccessManager> man
                          });
     }
 
+    // The time-out bounds the whole send, from the request to the answer's last byte: Qt's
+    // transfer time-out counts only time without data, so a server trickling its answer a
+    // byte at a time would otherwise hold the send (and all work queued behind it) for as
+    // long as it likes.
+    QTimer deadline;
+    if (request.timeout.count() > 0) {
+        deadline.setSingleShot(true);
+        QNetworkReply* timed = reply.get();
+        QObject::connect(&deadline, &QTimer::timeout, timed, [timed, state] {
+            if (timed->isFinished())
+                return;
+            state->timedOut = true;
+            timed->abort();
+        });
+        deadline.start(request.timeout);
+    }
+
     ReplyFinished finished{reply.get()};
     co_await finished;
+    deadline.stop();
 
     if (state->tooLarge || (request.maxBodySize && reply->bytesAvailable() > *request.maxBodySize))
         throw TransportError(
             TransportError::Kind::other,
             u"The answer's body is larger than %1 bytes: "_s.arg(*request.maxBodySize) +
+                loggedUrl(request.url));
+
+    if (state->timedOut)
+        throw TransportError(
+            TransportError::Kind::timedOut,
+            u"No complete answer within %1 s: "_s.arg(request.timeout.count() / 1000.0) +
                 loggedUrl(request.url));
 
     const QNetworkReply::NetworkError error = reply->error();

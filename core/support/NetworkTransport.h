@@ -19,7 +19,9 @@ namespace pellans {
 // TransportError for network failures (the kind says which), Cancelled when the stop token
 // was triggered. Redirects are never followed, so a token never travels to another host;
 // a 3xx is answered like any other status. Cookies are neither stored nor sent, so one
-// send leaves nothing behind for the next.
+// send leaves nothing behind for the next. The request's time-out bounds the whole send,
+// however steadily the answer trickles in; when it runs out the send throws TransportError
+// (timedOut).
 //
 // One transport serves any number of concurrent sends. It may be destroyed while sends
 // are in flight: they keep the network manager alive until they end.

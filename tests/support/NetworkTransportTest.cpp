@@ -3,10 +3,12 @@
 #include "tests/testsupport/Async.h"
 #include "tests/testsupport/HttpServer.h"
 
+#include <QElapsedTimer>
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <stop_token>
@@ -293,6 +295,30 @@ TEST(NetworkTransport, BuildsRequestsWithTheTimeOutAndWithoutRedirects) {
     EXPECT_EQ(built.rawHeader("Accept"), "application/vnd.github+json");
     EXPECT_EQ(built.url().toString(QUrl::FullyEncoded),
               u"https://api.github.com/notifications?all=true"_s);
+}
+
+// A server that sends its answer a byte at a time, each well within the time-out, still
+// cannot hold the send past it: the time-out bounds the whole request.
+TEST(NetworkTransport, ATricklingAnswerTimesOutWithTheWholeRequest) {
+    using namespace std::chrono_literals;
+    constexpr auto timeout = 600ms;
+    HttpServer server;
+    // Fifteen seconds of trickling in all.
+    server.route("GET", "/trickle",
+                 ServerReply::trickled(ServerReply::text(200, QByteArray(100, 'x')), 150ms));
+    NetworkTransport transport;
+    HTTPRequest request = get(server.url(u"/trickle"));
+    request.timeout = timeout;
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const auto error = thrownBy<TransportError>(transport.send(request));
+
+    EXPECT_EQ(error.kind(), TransportError::Kind::timedOut);
+    EXPECT_GE(elapsed.elapsed(), std::chrono::milliseconds(timeout).count() - 50);
+    EXPECT_LT(elapsed.elapsed(), std::chrono::milliseconds(timeout + 1s).count());
+    // The connection was dropped, not left trickling.
+    run(server.waitUntil([&server] { return server.closedConnections() == 1; }));
 }
 
 TEST(NetworkTransport, NamesFailuresWithoutAnAnswer) {

@@ -5,6 +5,7 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <coroutine>
 
 #include <gtest/gtest.h>
@@ -46,6 +47,11 @@ ServerReply ServerReply::raw(QByteArray bytes) {
     return reply;
 }
 
+ServerReply ServerReply::trickled(ServerReply reply, std::chrono::milliseconds interval) {
+    reply.trickleEvery = interval;
+    return reply;
+}
+
 struct HttpServer::Connection {
     QPointer<QTcpSocket> socket;
     QByteArray buffer;
@@ -53,6 +59,8 @@ struct HttpServer::Connection {
     bool holding = false;
     bool closeAfterHeld = false;
     bool closed = false;
+    // The bytes of a trickled answer still to go; they too block the requests behind.
+    QByteArray trickling;
 };
 
 HttpServer::HttpServer()
@@ -106,7 +114,7 @@ bool HttpServer::answerHeld(ServerReply reply) {
         if (!connection->holding || connection->closed)
             continue;
         connection->holding = false;
-        write(*connection, reply, connection->closeAfterHeld);
+        write(connection, reply, connection->closeAfterHeld);
         // Requests that arrived behind the held one are answered now.
         readFrom(connection);
         return true;
@@ -167,7 +175,7 @@ void HttpServer::readFrom(const std::shared_ptr<Connection>& connection) {
     if (!connection->socket || connection->closed)
         return;
     connection->buffer += connection->socket->readAll();
-    while (!connection->holding && !connection->closed) {
+    while (!connection->holding && connection->trickling.isEmpty() && !connection->closed) {
         ReceivedRequest request;
         if (!parseOne(*connection, request))
             return;
@@ -180,7 +188,7 @@ void HttpServer::readFrom(const std::shared_ptr<Connection>& connection) {
             connection->holding = true;
             connection->closeAfterHeld = closeAfter;
         } else {
-            write(*connection, reply, closeAfter);
+            write(connection, reply, closeAfter);
         }
         notifyChanged();
     }
@@ -231,9 +239,10 @@ ServerReply HttpServer::replyFor(const ReceivedRequest& request) {
     return ServerReply::text(404, "no route for " + request.method + ' ' + request.target);
 }
 
-void HttpServer::write(Connection& connection, const ServerReply& reply, bool closeAfter) {
-    QTcpSocket* socket = connection.socket;
-    if (!socket || connection.closed)
+void HttpServer::write(const std::shared_ptr<Connection>& connection, const ServerReply& reply,
+                       bool closeAfter) {
+    QTcpSocket* socket = connection->socket;
+    if (!socket || connection->closed)
         return;
     if (reply.sendsRaw) {
         socket->write(reply.rawText);
@@ -248,9 +257,40 @@ void HttpServer::write(Connection& connection, const ServerReply& reply, bool cl
     if (closeAfter)
         head += "Connection: close\r\n";
     head += "\r\n";
+    if (reply.trickleEvery.count() > 0 && !reply.body.isEmpty()) {
+        socket->write(head);
+        connection->trickling = reply.body;
+        trickle(connection, reply.trickleEvery, closeAfter);
+        return;
+    }
     socket->write(head + reply.body);
     if (closeAfter)
         socket->disconnectFromHost();
+}
+
+void HttpServer::trickle(const std::shared_ptr<Connection>& connection,
+                         std::chrono::milliseconds interval, bool closeAfter) {
+    // The timer goes with the socket when the client drops the connection.
+    auto* timer = new QTimer(connection->socket);
+    const std::weak_ptr<Connection> weak = connection;
+    connect(timer, &QTimer::timeout, this, [this, weak, timer, closeAfter] {
+        const auto connection = weak.lock();
+        if (!connection || connection->closed || !connection->socket) {
+            timer->stop();
+            return;
+        }
+        connection->socket->write(connection->trickling.left(1));
+        connection->trickling.remove(0, 1);
+        if (!connection->trickling.isEmpty())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (closeAfter)
+            connection->socket->disconnectFromHost();
+        else
+            readFrom(connection);
+    });
+    timer->start(interval);
 }
 
 } // namespace pellans::test

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <chrono>
 #include <coroutine>
 #include <deque>
 #include <functional>
@@ -53,6 +54,9 @@ struct ServerReply {
     // copied.)
     bool sendsRaw = false;
     QByteArray rawText;
+    // Above zero: the status line and headers go out at once, then the body one byte at a
+    // time, this far apart, as from a server that trickles its answer.
+    std::chrono::milliseconds trickleEvery{0};
 
     static ServerReply json(int status, QByteArray body, HTTPHeaders headers = {});
     static ServerReply text(int status, QByteArray body, HTTPHeaders headers = {});
@@ -60,6 +64,8 @@ struct ServerReply {
     static ServerReply held();
     // Writes bytes that need not be HTTP at all, then closes the connection.
     static ServerReply raw(QByteArray bytes);
+    // The reply, its body sent one byte every `interval`.
+    static ServerReply trickled(ServerReply reply, std::chrono::milliseconds interval);
 };
 
 // A small HTTP/1.1 server on 127.0.0.1 and an ephemeral port, for testing code that talks
@@ -116,7 +122,10 @@ private:
     void readFrom(const std::shared_ptr<Connection>& connection);
     bool parseOne(Connection& connection, ReceivedRequest& request);
     ServerReply replyFor(const ReceivedRequest& request);
-    void write(Connection& connection, const ServerReply& reply, bool closeAfter);
+    void write(const std::shared_ptr<Connection>& connection, const ServerReply& reply,
+               bool closeAfter);
+    void trickle(const std::shared_ptr<Connection>& connection, std::chrono::milliseconds interval,
+                 bool closeAfter);
     void notifyChanged();
 
     QTcpServer* server_ = nullptr;
