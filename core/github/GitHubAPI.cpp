@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -119,18 +120,35 @@ HTTPRequest graphQLRequest(const GitHubHosts& hosts, const QString& token, const
 
 } // namespace GitHubAPI
 
+namespace {
+
+// A retry date read from a header, as far ahead as GitHub's rate-limit window at most, so an
+// absurd value cannot pause work for years; none when the value gives no valid date.
+std::optional<QDateTime> withinTheWindow(const QDateTime& date, const QDateTime& now) {
+    if (!date.isValid())
+        return std::nullopt;
+    return std::min(date, now.addSecs(GitHubRefusal::longestWait.count()));
+}
+
+} // namespace
+
 QDateTime GitHubRefusal::retryDate(const HTTPResponse& response, const QDateTime& now) {
     const QDateTime fallback = now.addSecs(60);
     if (const auto retryAfter = response.header("retry-after")) {
-        if (const auto seconds = GitHubAPI::readInteger(*retryAfter); seconds && *seconds >= 0)
-            return now.addSecs(*seconds);
+        if (const auto seconds = GitHubAPI::readInteger(*retryAfter); seconds && *seconds >= 0) {
+            if (const auto date = withinTheWindow(now.addSecs(*seconds), now))
+                return *date;
+        }
     }
     const auto remaining = response.header("x-ratelimit-remaining");
     if (!remaining || *remaining != "0")
         return fallback;
     if (const auto reset = response.header("x-ratelimit-reset")) {
-        if (const auto seconds = GitHubAPI::readInteger(*reset); seconds && *seconds > 0)
-            return QDateTime::fromSecsSinceEpoch(*seconds, Qt::UTC);
+        if (const auto seconds = GitHubAPI::readInteger(*reset); seconds && *seconds > 0) {
+            if (const auto date =
+                    withinTheWindow(QDateTime::fromSecsSinceEpoch(*seconds, Qt::UTC), now))
+                return *date;
+        }
     }
     return fallback;
 }

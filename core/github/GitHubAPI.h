@@ -11,6 +11,7 @@
 #include <QMap>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -25,9 +26,13 @@ struct GitHubRefusal {
     // Present only with rateLimited.
     std::optional<QDateTime> retryAt;
 
+    // The longest a refusal makes anyone wait: GitHub's rate-limit window.
+    static constexpr std::chrono::seconds longestWait{3600};
+
     // When GitHub may be asked again after a rate-limit refusal: "retry-after" seconds
     // after `now`; else, with "x-ratelimit-remaining" 0, the "x-ratelimit-reset" instant;
-    // else 60 seconds after `now`.
+    // else 60 seconds after `now`. A date further ahead than `longestWait` counts as
+    // `longestWait` after `now`; a header that gives no valid date counts as absent.
     static QDateTime retryDate(const HTTPResponse& response, const QDateTime& now);
 
     friend bool operator==(const GitHubRefusal&, const GitHubRefusal&) = default;
