@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -67,20 +68,52 @@ QMap<QString, V> withTextKeys(const QMap<Url, V>& map) {
 
 } // namespace
 
-void writeFileAtomically(const QString& file, const QByteArray& bytes) {
+FileWriteCalls::FileWriteCalls()
+    : write(::write)
+    , fsync(::fsync) {}
+
+void writeFileAtomically(const QString& file, const QByteArray& bytes,
+                         const FileWriteCalls& calls) {
+    const auto failed = [&file](const QString& reason) {
+        return StorageError(u"Could not write "_s + file + u": "_s + reason);
+    };
+    const auto failedWith = [&failed](int error) {
+        return failed(QString::fromLocal8Bit(std::strerror(error)));
+    };
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly))
-        throw StorageError(u"Could not write "_s + file + u": "_s + out.errorString());
+        throw failed(out.errorString());
     // The temporary file becomes the file: it is private before anything is written to it.
     out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (out.write(bytes) != bytes.size() || !out.commit())
-        throw StorageError(u"Could not write "_s + file + u": "_s + out.errorString());
+    // The bytes go to the temporary file's descriptor itself, so that a failure keeps the
+    // system's reason ("No space left on device"): QSaveFile takes a short write for
+    // success and then reports "Unknown error". Leaving `out` without committing removes
+    // the temporary file and keeps the old one.
+    const int descriptor = out.handle();
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const auto count = calls.write(descriptor, bytes.constData() + written,
+                                       std::size_t(bytes.size() - written));
+        if (count > 0)
+            written += count;
+        else if (count < 0 && errno != EINTR)
+            throw failedWith(errno);
+        else if (count == 0)
+            throw failedWith(ENOSPC); // nothing more fits
+    }
+    // A full disk may show only when the written data reaches it.
+    if (calls.fsync(descriptor) != 0)
+        throw failedWith(errno);
+    if (!out.commit())
+        throw failed(out.errorString());
 }
 
 JSONFileStore::JSONFileStore(QString directory, Writer writer)
     : directory_(std::move(directory))
     , file_(fileIn(directory_))
-    , writer_(writer ? std::move(writer) : Writer(writeFileAtomically)) {}
+    , writer_(writer ? std::move(writer) : Writer([](const QString& file, const QByteArray& bytes) {
+        writeFileAtomically(file, bytes);
+    })) {}
 
 JSONFileStore::~JSONFileStore() = default;
 

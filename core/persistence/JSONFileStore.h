@@ -5,6 +5,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -113,8 +116,20 @@ struct JSONFileStore::Contents {
     friend bool operator==(const Contents&, const Contents&) = default;
 };
 
+// The system calls with which an atomic write puts the bytes on disk; a test puts failing
+// ones in their place, as a full disk would fail them.
+struct FileWriteCalls {
+    FileWriteCalls();
+
+    std::function<ssize_t(int descriptor, const void* data, std::size_t size)> write;
+    std::function<int(int descriptor)> fsync;
+};
+
 // Writes the bytes through a temporary file in the same folder that replaces the file only
-// once it is complete; the file is readable and writable by the user alone.
-void writeFileAtomically(const QString& file, const QByteArray& bytes);
+// once it is complete and on disk; the file is readable and writable by the user alone.
+// Throws StorageError naming the system's reason ("No space left on device"); the old file
+// then keeps its bytes.
+void writeFileAtomically(const QString& file, const QByteArray& bytes,
+                         const FileWriteCalls& calls = {});
 
 } // namespace pellans

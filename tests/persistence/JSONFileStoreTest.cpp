@@ -18,6 +18,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 using namespace pellans;
@@ -366,6 +369,59 @@ TEST_F(JSONFile, AWriteThatFailsLeavesTheFileAndWhatIsReadAsBefore) {
     fail = false;
     run(store.setAllDoneThrough(date("2024-05-01T09:00:00Z")));
     EXPECT_EQ(run(JSONFileStore(folder()).unreadsOnly()), QSet<QString>{u"issues"_s});
+}
+
+// A full disk fails the write part way, or only once the data goes to the disk: the
+// failure names the system's reason, and the file and what is read stay as they were.
+TEST_F(JSONFile, AFullDiskNamesTheReasonAndKeepsTheFile) {
+    {
+        JSONFileStore store(folder());
+        run(store.setPellanStates({{u"issues"_s, test::fixtureState()}}));
+    }
+    const QByteArray before = bytes();
+
+    struct Failure {
+        const char* name;
+        FileWriteCalls calls;
+        int error;
+    };
+    FileWriteCalls fullPartWay;
+    fullPartWay.write = [room = std::size_t(100)](int descriptor, const void* data,
+                                                  std::size_t size) mutable -> ssize_t {
+        if (room == 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        const ssize_t count = ::write(descriptor, data, std::min(size, room));
+        if (count > 0)
+            room -= std::size_t(count);
+        return count;
+    };
+    FileWriteCalls overQuotaOnDisk;
+    overQuotaOnDisk.fsync = [](int) {
+        errno = EDQUOT;
+        return -1;
+    };
+    const Failure failures[] = {{"fullPartWay", fullPartWay, ENOSPC},
+                                {"overQuotaOnDisk", overQuotaOnDisk, EDQUOT}};
+
+    for (const Failure& failure : failures) {
+        SCOPED_TRACE(failure.name);
+        JSONFileStore store(folder(), [&failure](const QString& path, const QByteArray& data) {
+            writeFileAtomically(path, data, failure.calls);
+        });
+        const QString reason = QString::fromLocal8Bit(std::strerror(failure.error));
+        try {
+            run(store.setPellanStates({}));
+            ADD_FAILURE() << "the write succeeded";
+        } catch (const StorageError& error) {
+            EXPECT_EQ(error.message(), u"Could not write "_s + file() + u": "_s + reason);
+        }
+        EXPECT_EQ(bytes(), before);
+        EXPECT_EQ(run(store.pellanStates()).size(), 1);
+        EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  QStringList{u"store.json"_s});
+    }
 }
 
 TEST_F(JSONFile, AFolderThatCannotBeMadeFailsTheWrite) {
