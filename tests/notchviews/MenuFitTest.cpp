@@ -6,7 +6,10 @@
 #include "tests/testsupport/Async.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QPixmap>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -89,6 +92,14 @@ TEST(MenuFit, TheLinearInboxsConfirmationStaysInsideTheCard) {
 
         shots.append(renderOnNotch(card));
         saveSnapshot(shots.last(), u"card-linearConfirm-"_s + QString::number(int(size)));
+        if (QGuiApplication::platformName() == u"xcb"_s) {
+            // On a display of its own (tests/notchwindow/with-xvfb), also the card as the X
+            // server shows it, read back from the screen.
+            const QPoint at = card.mapToGlobal(QPoint(0, 0));
+            const QPixmap screen =
+                card.screen()->grabWindow(0, at.x(), at.y(), card.width(), card.height());
+            saveSnapshot(screen.toImage(), u"x11-linearConfirm-"_s + QString::number(int(size)));
+        }
     }
     // The four sizes side by side.
     qreal sheetWidth = 0;

@@ -355,7 +355,9 @@ TEST(MoreActionsMenu, ANewGroupCrossFadesWithTheOldAndTheSizeEases) {
     MenuItemButton* leaving = before->findChild<MenuItemButton*>();
     ASSERT_NE(leaving, nullptr);
     EXPECT_DOUBLE_EQ(menuOpacity(leaving), before->fade());
-    const int halfRed = redness(renderOnNotch(*card.area), area);
+    const QImage half = renderOnNotch(*card.area);
+    saveSnapshot(half, u"more-actions-crossfade"_s);
+    const int halfRed = redness(half, area);
     EXPECT_GT(halfRed, fullRed / 5) << "the old entry is still drawn";
     EXPECT_LT(halfRed, fullRed * 4 / 5) << "at partial opacity";
     EXPECT_GT(menu->height(), small.height());
