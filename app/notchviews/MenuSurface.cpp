@@ -6,8 +6,8 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QGraphicsDropShadowEffect>
+#include <QLayout>
 #include <QPainter>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -77,6 +77,27 @@ const QString& menuEscapeAction() {
     return name;
 }
 
+QSize sizeWithin(const QLayout& layout, int maxWidth) {
+    const QSize ideal = layout.sizeHint();
+    const int width = std::clamp(ideal.width(), 0, std::max(maxWidth, 0));
+    const int height =
+        layout.hasHeightForWidth() ? layout.totalHeightForWidth(width) : ideal.height();
+    return {width, height};
+}
+
+FadingGroup::FadingGroup(QWidget* parent)
+    : QWidget(parent) {
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+void FadingGroup::setFade(qreal fade) {
+    fade = std::clamp<qreal>(fade, 0, 1);
+    if (fade == fade_)
+        return;
+    fade_ = fade;
+    update();
+}
+
 MenuSurface::MenuSurface(QWidget* parent)
     : QWidget(parent) {
     static const bool installed = [] {
@@ -89,14 +110,8 @@ MenuSurface::MenuSurface(QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(int(menuPadding), int(menuPadding), int(menuPadding),
-                               int(menuPadding));
-    layout->setSpacing(0);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
     content_ = new QWidget(this);
     content_->setAttribute(Qt::WA_NoSystemBackground);
-    layout->addWidget(content_);
 
     shadow_ = new QGraphicsDropShadowEffect(this);
     shadow_->setColor(withOpacity(Qt::black, 0.5));
@@ -113,18 +128,48 @@ void MenuSurface::setOpacity(qreal opacity) {
     update();
 }
 
-void MenuSurface::setContentFade(qreal fade) {
-    fade = std::clamp<qreal>(fade, 0, 1);
-    if (fade == contentFade_)
+void MenuSurface::setWidthLimit(std::optional<int> width) {
+    if (width == widthLimit_)
         return;
-    contentFade_ = fade;
-    content_->update();
+    widthLimit_ = width;
+    updateGeometry();
+    layoutContent();
+}
+
+int MenuSurface::contentWidthLimit() const {
+    if (!widthLimit_)
+        return QWIDGETSIZE_MAX;
+    return std::max(*widthLimit_ - 2 * int(menuPadding), 0);
+}
+
+QSize MenuSurface::contentSize(int maxWidth) const {
+    if (!content_->layout())
+        return {};
+    return sizeWithin(*content_->layout(), maxWidth);
+}
+
+QSize MenuSurface::sizeHint() const {
+    const int padding = int(menuPadding);
+    return contentSize(contentWidthLimit()) + QSize(2 * padding, 2 * padding);
+}
+
+void MenuSurface::layoutContent() {
+    const int padding = int(menuPadding);
+    content_->setGeometry(rect().adjusted(padding, padding, -padding, -padding));
+}
+
+void MenuSurface::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutContent();
 }
 
 qreal menuOpacity(const QWidget* widget) {
+    qreal opacity = 1;
     for (const QWidget* at = widget; at; at = at->parentWidget()) {
+        if (const auto* group = qobject_cast<const FadingGroup*>(at))
+            opacity *= group->fade();
         if (const auto* menu = qobject_cast<const MenuSurface*>(at))
-            return menu == widget ? menu->opacity() : menu->opacity() * menu->contentFade();
+            return opacity * menu->opacity();
     }
     return 1;
 }

@@ -4,10 +4,11 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QGraphicsDropShadowEffect;
+class QLayout;
 class QPainter;
-class QVBoxLayout;
 
 namespace pellans {
 
@@ -23,17 +24,37 @@ void paintMenuSurface(QPainter& painter, const QRectF& rect);
 // The name of the accessible action that closes a floating menu, as Escape does.
 const QString& menuEscapeAction();
 
-// The opacity a widget inside a floating menu paints at: the menu's fade and the fade of its
-// content (1 outside a menu). The menu's children paint with it themselves: a second
-// graphics effect inside the menu's shadow would be drawn out of place.
+// The opacity a widget inside a floating menu paints at: the menu's fade and the fades of the
+// groups it lies in (1 outside a menu). The menu's children paint with it themselves: a
+// second graphics effect inside the menu's shadow would be drawn out of place.
 qreal menuOpacity(const QWidget* widget);
+
+// The ideal size of a layout's content when it may be at most `maxWidth` wide: its ideal
+// width, or `maxWidth` when that is narrower, and the height for that width (texts that wrap
+// grow taller).
+QSize sizeWithin(const QLayout& layout, int maxWidth);
+
+// A part of a menu's content that fades on its own (a group coming or going), on top of
+// the menu's own fade.
+class FadingGroup final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit FadingGroup(QWidget* parent = nullptr);
+
+    qreal fade() const { return fade_; }
+    void setFade(qreal fade);
+
+private:
+    qreal fade_ = 1;
+};
 
 // A floating menu inside the Notch: an overlay child widget, never a popup (a popup would
 // grab the input of a panel that never takes focus). Its content sits in `content()`, inside
 // the padding; the whole menu fades by `setOpacity`, shadow included (the content's widgets
-// paint at `menuOpacity`). Assistive technologies
-// see one modal element that holds the content, named by `accessibleMenuName`, with an
-// escape action that calls `close`.
+// paint at `menuOpacity`). A width limit bounds the menu: its texts wrap there, and it grows
+// taller instead of wider. Assistive technologies see one modal element that holds the
+// content, named by `accessibleMenuName`, with an escape action that calls `close`.
 class MenuSurface : public QWidget {
     Q_OBJECT
 
@@ -47,23 +68,35 @@ public:
 
     qreal opacity() const { return opacity_; }
     void setOpacity(qreal opacity);
-    // The content's own fade, on top of the menu's: a new group of content fades in.
-    qreal contentFade() const { return contentFade_; }
+
+    // The widest the menu may be, its chrome included; none for no bound.
+    std::optional<int> widthLimit() const { return widthLimit_; }
+    void setWidthLimit(std::optional<int> width);
+
+    // The menu's ideal size within its width limit, padding included.
+    QSize sizeHint() const override;
 
     QGraphicsDropShadowEffect* shadow() const { return shadow_; }
 
     virtual QString accessibleMenuName() const { return {}; }
 
 protected:
-    void setContentFade(qreal fade);
+    // The content's ideal size when it may be at most `maxWidth` wide; by default that of
+    // the content's layout.
+    virtual QSize contentSize(int maxWidth) const;
+    // Places the content inside the padding; called on every resize and change of limit.
+    virtual void layoutContent();
+    // The width the content may take, inside the padding.
+    int contentWidthLimit() const;
 
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QWidget* content_ = nullptr;
     QGraphicsDropShadowEffect* shadow_ = nullptr;
     qreal opacity_ = 1;
-    qreal contentFade_ = 1;
+    std::optional<int> widthLimit_;
 };
 
 } // namespace pellans

@@ -8,6 +8,7 @@
 #include "app/notchviews/ViewEnvironment.h"
 
 #include <QEvent>
+#include <QLayout>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -197,18 +198,34 @@ void MoreActionsLayer::relayout() {
         menu_->hide();
         return;
     }
+    const bool changed = menuShown_ && laidOut_ && laidOut_->view != open->view;
     menu_->setView(open->view);
     laidOut_ = open;
-    menu_->adjustSize();
-    const QSizeF size = menu_->sizeHint();
-    const QRectF bounds = anchorRect(button);
-    // The Linear inbox's button sits at the heading's start, the others' at its end.
-    const qreal left = linearInbox_ ? bounds.left() : bounds.right() - size.width();
-    menu_->setGeometry(QRect(QPoint(int(std::round(left)), int(std::round(bounds.bottom() + gap))),
-                             size.toSize()));
+    button_ = anchorRect(button);
+    const QLayout* stack = content_->layout();
+    menu_->setWidthLimit(
+        widthLimit(button_, width(), stack ? stack->contentsMargins() : QMargins(), linearInbox_));
+    const QSize size = menu_->sizeHint();
+    if (width_.target() != size.width() || height_.target() != size.height()) {
+        if (changed && !environment_->accessibility().reduceMotion) {
+            const Animation ease = Animation::easeInOut(fadeSeconds);
+            environment_->frames().animate(width_, size.width(), ease);
+            environment_->frames().animate(height_, size.height(), ease);
+            sizing_ = true;
+        } else {
+            width_.jumpTo(size.width());
+            height_.jumpTo(size.height());
+        }
+    }
+    placeMenu();
     menu_->raise();
     if (!menuShown_) {
         menuShown_ = true;
+        // It appears at its own size, fading in.
+        width_.jumpTo(size.width());
+        height_.jumpTo(size.height());
+        sizing_ = false;
+        placeMenu();
         menu_->setOpacity(fade_.value(environment_->now()));
         menu_->show();
         environment_->frames().animate(fade_, 1.0, Animation::easeInOut(fadeSeconds));
@@ -217,10 +234,34 @@ void MoreActionsLayer::relayout() {
     }
 }
 
-void MoreActionsLayer::frame() {
-    if (!fading_ || !environment_)
+int MoreActionsLayer::widthLimit(const QRectF& button, qreal width, const QMargins& padding,
+                                 bool opensRightwards) {
+    const qreal room =
+        opensRightwards ? width - padding.right() - button.left() : button.right() - padding.left();
+    return std::max(int(std::floor(room)), 0);
+}
+
+void MoreActionsLayer::placeMenu() {
+    if (!environment_)
         return;
     const double now = environment_->now();
+    const QSize size(int(std::round(width_.value(now))), int(std::round(height_.value(now))));
+    // The Linear inbox's button sits at the heading's start, the others' at its end.
+    const qreal left = linearInbox_ ? button_.left() : button_.right() - size.width();
+    menu_->setGeometry(
+        QRect(QPoint(int(std::round(left)), int(std::round(button_.bottom() + gap))), size));
+}
+
+void MoreActionsLayer::frame() {
+    if (!environment_)
+        return;
+    const double now = environment_->now();
+    if (sizing_) {
+        sizing_ = !(width_.isSettled(now) && height_.isSettled(now));
+        placeMenu();
+    }
+    if (!fading_)
+        return;
     menu_->setOpacity(fade_.value(now));
     if (!fade_.isSettled(now))
         return;

@@ -4,6 +4,7 @@
 #include "core/presentation/NotchView.h"
 
 #include <QList>
+#include <QMargins>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -72,9 +73,12 @@ protected:
 // the content, covering it, so it scrolls along): the click-outside layer over the whole
 // content, the Done-all guard, and the menu 4 under the heading's More actions button, its
 // left edge on the button's left edge for the Linear inbox and its right edge on the button's
-// right edge for every other Pellan. The menu fades in and out over 0.16 s, ease in and out;
-// the layers under it come and go at once. Nothing shows while the card has no open menu; the
-// menu and the guard wait for their anchors.
+// right edge for every other Pellan. The menu stays inside the content: it is at most as wide
+// as the room from that edge to the content's far edge, less the content's padding, and its
+// texts wrap there. The menu fades in and out over 0.16 s, ease in and out, and when what it
+// shows changes its size eases to the new one over the same time (at once when the user asks
+// for reduced motion); the layers under it come and go at once. Nothing shows while the card
+// has no open menu; the menu and the guard wait for their anchors.
 class MoreActionsLayer final : public QWidget {
     Q_OBJECT
 
@@ -104,12 +108,20 @@ public:
     // Follows the card, the anchors and the content again.
     void relayout();
 
+    // The widest a menu hanging from `button` may be in a content of `width` with these
+    // paddings: from the button's left edge to the right padding for a menu that opens
+    // rightwards, else from the left padding to the button's right edge.
+    static int widthLimit(const QRectF& button, qreal width, const QMargins& padding,
+                          bool opensRightwards);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void frame();
     QRectF anchorRect(QWidget* element) const;
+    // Puts the menu at its anchor with its size of the moment.
+    void placeMenu();
 
     QPointer<QWidget> content_;
     QPointer<MoreActionsAnchors> anchors_;
@@ -125,6 +137,11 @@ private:
     AnimatedValue fade_;
     bool fading_ = false;
     bool menuShown_ = false;
+    // The menu's size on its way to the size of what it shows, and the button it hangs from.
+    AnimatedValue width_;
+    AnimatedValue height_;
+    bool sizing_ = false;
+    QRectF button_;
 };
 
 } // namespace pellans

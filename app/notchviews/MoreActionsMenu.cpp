@@ -33,6 +33,11 @@ constexpr double groupFadeSeconds = 0.16;
 constexpr qreal menuLabelSpacing = 6;
 constexpr qreal entryRadius = 5;
 constexpr qreal groupSpacing = 2;
+// More lines than any menu text needs: a wrapped text is never cut.
+constexpr int maxWrappedLines = 100;
+// Paddings of an entry and of the confirmation button, left and right, top and bottom.
+constexpr QSizeF entryPadding(6, 4);
+constexpr QSizeF confirmPadding(8, 5);
 
 // The question reads as a heading; the counting text as plain text.
 class MenuTextAccessible final : public QAccessibleWidget {
@@ -52,6 +57,13 @@ QAccessibleInterface* menuTextAccessible(const QString& className, QObject* obje
     if (className == u"pellans::MenuText"_s && object && object->isWidgetType())
         return new MenuTextAccessible(static_cast<MenuText*>(object));
     return nullptr;
+}
+
+// Wraps its text to the width it gets, growing taller.
+QSizePolicy wrappingPolicy() {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    return policy;
 }
 
 QSize ceilSize(QSizeF size) {
@@ -112,26 +124,45 @@ QColor confirmColour(const MoreActionsView::ConfirmedAction& action) {
     return failureColor();
 }
 
-QSizeF MenuLabel::size(const ViewEnvironment& environment) const {
-    const TypeScale scale = environment.typeScale();
-    const QFont font = environment.font(Role::body, weight);
-    const QFontMetricsF metrics(font);
-    const qreal side = glyph.side(scale);
-    return {side + menuLabelSpacing + metrics.horizontalAdvance(title),
-            std::max(side, metrics.height())};
+namespace {
+
+// A title on one line when it fits `width`, else wrapped there (never cut).
+TextLines wrapTitle(const QString& title, const QFont& font, qreal width) {
+    const qreal ideal = textWidth(title, font);
+    return wrapText(title, font, width >= ideal ? ideal + 1 : width, maxWrappedLines);
 }
 
-void MenuLabel::paint(QPainter& painter, QPointF origin, const QColor& colour,
+qreal widestLine(const TextLines& lines) {
+    qreal widest = 0;
+    for (const QString& line : lines.lines)
+        widest = std::max(widest, textWidth(line, lines.font));
+    return widest;
+}
+
+} // namespace
+
+QSizeF MenuLabel::size(const ViewEnvironment& environment, qreal maxWidth) const {
+    const TypeScale scale = environment.typeScale();
+    const qreal side = glyph.side(scale);
+    const TextLines lines =
+        wrapTitle(title, environment.font(Role::body, weight), maxWidth - side - menuLabelSpacing);
+    return {side + menuLabelSpacing + widestLine(lines), std::max(side, lines.height())};
+}
+
+void MenuLabel::paint(QPainter& painter, QPointF origin, qreal maxWidth, const QColor& colour,
                       const ViewEnvironment& environment) const {
     const TypeScale scale = environment.typeScale();
-    const QFont font = environment.font(Role::body, weight);
-    const QSizeF whole = size(environment);
     const qreal side = glyph.side(scale);
-    glyph.paint(painter, QRectF(origin.x(), origin.y() + (whole.height() - side) / 2, side, side),
-                colour, scale);
-    drawTextLine(painter, origin.x() + side + menuLabelSpacing,
-                 origin.y() + (whole.height() - QFontMetricsF(font).height()) / 2, title, font,
-                 colour);
+    const TextLines lines =
+        wrapTitle(title, environment.font(Role::body, weight), maxWidth - side - menuLabelSpacing);
+    const qreal height = std::max(side, lines.height());
+    glyph.paint(painter, QRectF(origin.x(), origin.y() + (height - side) / 2, side, side), colour,
+                scale);
+    qreal top = origin.y() + (height - lines.height()) / 2;
+    for (const QString& line : lines.lines) {
+        drawTextLine(painter, origin.x() + side + menuLabelSpacing, top, line, lines.font, colour);
+        top += lines.lineSpacing;
+    }
 }
 
 // ---- Entries ----
@@ -142,7 +173,7 @@ MenuItemButton::MenuItemButton(ViewEnvironment& environment, MoreActionsItem ite
     , item_(std::move(item)) {
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setSizePolicy(wrappingPolicy());
     setAccessibleName(item_.text);
 }
 
@@ -156,7 +187,15 @@ QSize MenuItemButton::sizeHint() const {
     if (!environment_)
         return {};
     const MenuLabel label{item_.text, std::nullopt, MenuGlyph::of(item_.glyph)};
-    return ceilSize(label.size(*environment_) + QSizeF(12, 8));
+    return ceilSize(label.size(*environment_) + 2 * entryPadding);
+}
+
+int MenuItemButton::heightForWidth(int width) const {
+    if (!environment_)
+        return 0;
+    const MenuLabel label{item_.text, std::nullopt, MenuGlyph::of(item_.glyph)};
+    const qreal room = width - 2 * entryPadding.width();
+    return int(std::ceil(label.size(*environment_, room).height() + 2 * entryPadding.height()));
 }
 
 void MenuItemButton::paintEvent(QPaintEvent*) {
@@ -166,8 +205,9 @@ void MenuItemButton::paintEvent(QPaintEvent*) {
     painter.setOpacity(menuOpacity(this));
     fillRounded(painter, rect(), fill());
     const MenuLabel label{item_.text, std::nullopt, MenuGlyph::of(item_.glyph)};
-    const QSizeF size = label.size(*environment_);
-    label.paint(painter, QPointF(6, (height() - size.height()) / 2),
+    const qreal room = width() - 2 * entryPadding.width();
+    const QSizeF size = label.size(*environment_, room);
+    label.paint(painter, QPointF(entryPadding.width(), (height() - size.height()) / 2), room,
                 item_.danger ? failureColor() : environment_->style(Level::primary), *environment_);
 }
 
@@ -190,7 +230,7 @@ ConfirmButton::ConfirmButton(ViewEnvironment& environment, MoreActionsView::Conf
     , action_(std::move(action)) {
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setSizePolicy(wrappingPolicy());
     setAccessibleName(title);
 }
 
@@ -202,7 +242,15 @@ QSize ConfirmButton::sizeHint() const {
     if (!environment_)
         return {};
     const MenuLabel label{accessibleName(), QFont::DemiBold, MenuGlyph::of(action_)};
-    return ceilSize(label.size(*environment_) + QSizeF(16, 10));
+    return ceilSize(label.size(*environment_) + 2 * confirmPadding);
+}
+
+int ConfirmButton::heightForWidth(int width) const {
+    if (!environment_)
+        return 0;
+    const MenuLabel label{accessibleName(), QFont::DemiBold, MenuGlyph::of(action_)};
+    const qreal room = width - 2 * confirmPadding.width();
+    return int(std::ceil(label.size(*environment_, room).height() + 2 * confirmPadding.height()));
 }
 
 void ConfirmButton::paintEvent(QPaintEvent*) {
@@ -212,9 +260,10 @@ void ConfirmButton::paintEvent(QPaintEvent*) {
     painter.setOpacity(menuOpacity(this));
     fillRounded(painter, rect(), fill());
     const MenuLabel label{accessibleName(), QFont::DemiBold, MenuGlyph::of(action_)};
-    const QSizeF size = label.size(*environment_);
+    const qreal room = width() - 2 * confirmPadding.width();
+    const QSizeF size = label.size(*environment_, room);
     label.paint(painter, QPointF((width() - size.width()) / 2, (height() - size.height()) / 2),
-                Qt::white, *environment_);
+                room, Qt::white, *environment_);
 }
 
 void ConfirmButton::enterEvent(QEnterEvent* event) {
@@ -240,7 +289,7 @@ MenuText::MenuText(ViewEnvironment& environment, QString text, bool heading, QWi
     }();
     Q_UNUSED(installed);
     setAttribute(Qt::WA_NoSystemBackground);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setSizePolicy(wrappingPolicy());
 }
 
 void MenuText::setText(const QString& text) {
@@ -265,15 +314,25 @@ QSize MenuText::sizeHint() const {
                            metrics.height() + m.top() + m.bottom()));
 }
 
+int MenuText::heightForWidth(int width) const {
+    const QMargins m = contentsMargins();
+    const TextLines lines = wrapTitle(text_, font(), width - m.left() - m.right());
+    return int(std::ceil(lines.height())) + m.top() + m.bottom();
+}
+
 void MenuText::paintEvent(QPaintEvent*) {
     if (!environment_)
         return;
     QPainter painter(this);
     painter.setOpacity(menuOpacity(this));
     const QRect area = contentsRect();
-    const QFont f = font();
-    drawTextLine(painter, area.left(), area.top() + (area.height() - QFontMetricsF(f).height()) / 2,
-                 text_, f, environment_->style(Level::secondary));
+    const TextLines lines = wrapTitle(text_, font(), area.width());
+    qreal top = area.top() + (area.height() - lines.height()) / 2;
+    for (const QString& line : lines.lines) {
+        drawTextLine(painter, area.left(), top, line, lines.font,
+                     environment_->style(Level::secondary));
+        top += lines.lineSpacing;
+    }
 }
 
 MenuDivider::MenuDivider(QWidget* parent)
@@ -299,19 +358,11 @@ void MenuDivider::paintEvent(QPaintEvent*) {
 MoreActionsMenu::MoreActionsMenu(ViewEnvironment& environment, QWidget* parent)
     : MenuSurface(parent)
     , environment_(&environment) {
-    auto* layout = new QVBoxLayout(content());
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    connect(&environment.frames(), &FrameDriver::frame, this, [this] {
-        if (!fading_ || !environment_)
-            return;
-        const double now = environment_->now();
-        fading_ = !groupFade_.isSettled(now);
-        setContentFade(groupFade_.value(now));
-    });
+    connect(&environment.frames(), &FrameDriver::frame, this, &MoreActionsMenu::frame);
     connect(&environment, &ViewEnvironment::changed, this, [this] {
+        // Restyled at once, without a fade.
         if (view_)
-            rebuild(*view_);
+            replaceGroup(*view_, false);
     });
 }
 
@@ -320,41 +371,117 @@ void MoreActionsMenu::setView(const MoreActionsView& view) {
         return;
     const bool first = !view_;
     const bool newGroup = first || view_->value.index() != view.value.index();
+    view_ = view;
     if (!newGroup && view.asCounting() && countingText()) {
-        view_ = view;
         countingText()->setText(view.asCounting()->text);
+        updateGeometry();
+        layoutContent();
         QAccessibleEvent event(this, QAccessible::NameChanged);
         QAccessible::updateAccessibility(&event);
         return;
     }
-    rebuild(view);
-    view_ = view;
-    if (!first && newGroup) {
-        if (environment_) {
-            groupFade_.jumpTo(0);
-            environment_->frames().animate(groupFade_, 1.0, Animation::easeInOut(groupFadeSeconds));
-            fading_ = true;
-        }
-        setContentFade(0);
+    // A new group cross-fades; new content of the same group takes the old one's place.
+    replaceGroup(view, !first && newGroup);
+    if (!first && newGroup)
         placeFocus();
+}
+
+void MoreActionsMenu::replaceGroup(const MoreActionsView& view, bool fade) {
+    if (!environment_)
+        return;
+    FadingGroup* old = group_;
+    group_ = build(view);
+    const bool animate = fade && old && !environment_->accessibility().reduceMotion;
+    if (!animate)
+        dropLeaving();
+    if (old) {
+        if (animate) {
+            // It stays where it was, under the new group, and takes no more clicks.
+            old->setAttribute(Qt::WA_TransparentForMouseEvents);
+            Leaving leaving{old, groupFade_};
+            environment_->frames().animate(leaving.fade, 0.0,
+                                           Animation::easeInOut(groupFadeSeconds));
+            leaving_.append(leaving);
+        } else {
+            // The old group goes later: this may run inside a click of one of its buttons.
+            old->hide();
+            old->deleteLater();
+        }
+    }
+    if (animate) {
+        groupFade_.jumpTo(0);
+        environment_->frames().animate(groupFade_, 1.0, Animation::easeInOut(groupFadeSeconds));
+        fading_ = true;
+    } else {
+        groupFade_.jumpTo(1);
+    }
+    group_->setFade(groupFade_.value(environment_->now()));
+    group_->raise();
+    updateGeometry();
+    layoutContent();
+    if (isVisible())
+        group_->show();
+}
+
+void MoreActionsMenu::dropLeaving() {
+    for (const Leaving& leaving : std::as_const(leaving_)) {
+        if (leaving.group) {
+            leaving.group->hide();
+            leaving.group->deleteLater();
+        }
+    }
+    leaving_.clear();
+}
+
+void MoreActionsMenu::frame() {
+    if (!fading_ || !environment_)
+        return;
+    const double now = environment_->now();
+    if (group_)
+        group_->setFade(groupFade_.value(now));
+    fading_ = !groupFade_.isSettled(now);
+    for (qsizetype i = leaving_.size() - 1; i >= 0; --i) {
+        Leaving& leaving = leaving_[i];
+        if (leaving.group && !leaving.fade.isSettled(now)) {
+            leaving.group->setFade(leaving.fade.value(now));
+            fading_ = true;
+            continue;
+        }
+        if (leaving.group) {
+            leaving.group->hide();
+            leaving.group->deleteLater();
+        }
+        leaving_.removeAt(i);
     }
 }
 
-void MoreActionsMenu::rebuild(const MoreActionsView& view) {
-    if (!environment_)
-        return;
-    auto* layout = static_cast<QVBoxLayout*>(content()->layout());
-    // The old group goes later: this may run inside a click of one of its buttons.
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
+QList<FadingGroup*> MoreActionsMenu::leavingGroups() const {
+    QList<FadingGroup*> out;
+    for (const Leaving& leaving : leaving_) {
+        if (leaving.group)
+            out.append(leaving.group);
     }
-    auto* group = new QWidget(content());
-    group->setAttribute(Qt::WA_NoSystemBackground);
+    return out;
+}
+
+QSize MoreActionsMenu::contentSize(int maxWidth) const {
+    if (!group_ || !group_->layout())
+        return {};
+    return sizeWithin(*group_->layout(), maxWidth);
+}
+
+void MoreActionsMenu::layoutContent() {
+    MenuSurface::layoutContent();
+    // The shown group keeps its own size while the menu's size eases towards it; the
+    // content clips it meanwhile.
+    if (group_)
+        group_->setGeometry(QRect(QPoint(0, 0), contentSize(contentWidthLimit())));
+}
+
+FadingGroup* MoreActionsMenu::build(const MoreActionsView& view) {
+    auto* group = new FadingGroup(content());
     auto* column = new QVBoxLayout(group);
+    column->setSizeConstraint(QLayout::SetNoConstraint);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(int(groupSpacing));
     ViewEnvironment& environment = *environment_;
@@ -390,11 +517,7 @@ void MoreActionsMenu::rebuild(const MoreActionsView& view) {
         });
         column->addWidget(button);
     }
-    layout->addWidget(group);
-    if (isVisible())
-        group->show();
-    layout->activate();
-    adjustSize();
+    return group;
 }
 
 void MoreActionsMenu::placeFocus() {
@@ -410,8 +533,10 @@ void MoreActionsMenu::placeFocus() {
 
 QList<MenuItemButton*> MoreActionsMenu::entries() const {
     QList<MenuItemButton*> out;
-    for (MenuItemButton* button : content()->findChildren<MenuItemButton*>()) {
-        if (button->isVisibleTo(content()))
+    if (!group_)
+        return out;
+    for (MenuItemButton* button : group_->findChildren<MenuItemButton*>()) {
+        if (button->isVisibleTo(group_))
             out.append(button);
     }
     std::sort(out.begin(), out.end(),
@@ -423,6 +548,8 @@ namespace {
 
 template <typename T>
 T* shownChild(const QWidget* parent) {
+    if (!parent)
+        return nullptr;
     for (T* child : parent->findChildren<T*>()) {
         if (child->isVisibleTo(parent))
             return child;
@@ -433,27 +560,31 @@ T* shownChild(const QWidget* parent) {
 } // namespace
 
 ConfirmButton* MoreActionsMenu::confirmButton() const {
-    return shownChild<ConfirmButton>(content());
+    return shownChild<ConfirmButton>(group_);
 }
 
 MenuText* MoreActionsMenu::question() const {
-    for (MenuText* text : content()->findChildren<MenuText*>()) {
-        if (text->isHeading() && text->isVisibleTo(content()))
+    if (!group_)
+        return nullptr;
+    for (MenuText* text : group_->findChildren<MenuText*>()) {
+        if (text->isHeading() && text->isVisibleTo(group_))
             return text;
     }
     return nullptr;
 }
 
 MenuText* MoreActionsMenu::countingText() const {
-    for (MenuText* text : content()->findChildren<MenuText*>()) {
-        if (!text->isHeading() && text->isVisibleTo(content()))
+    if (!group_)
+        return nullptr;
+    for (MenuText* text : group_->findChildren<MenuText*>()) {
+        if (!text->isHeading() && text->isVisibleTo(group_))
             return text;
     }
     return nullptr;
 }
 
 Spinner* MoreActionsMenu::spinner() const {
-    return shownChild<Spinner>(content());
+    return shownChild<Spinner>(group_);
 }
 
 QString MoreActionsMenu::accessibleMenuName() const {

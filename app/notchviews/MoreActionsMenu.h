@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <functional>
+#include <limits>
 #include <optional>
 #include <variant>
 
@@ -51,9 +52,12 @@ struct MenuLabel {
     std::optional<QFont::Weight> weight;
     MenuGlyph glyph;
 
-    QSizeF size(const ViewEnvironment& environment) const;
-    // Draws the label with its box's top left corner at `origin`.
-    void paint(QPainter& painter, QPointF origin, const QColor& colour,
+    // The label's size when it may be at most `maxWidth` wide: the title wraps to what the
+    // glyph leaves, and the glyph stays centred beside its lines.
+    QSizeF size(const ViewEnvironment& environment,
+                qreal maxWidth = std::numeric_limits<qreal>::infinity()) const;
+    // Draws the label, at most `maxWidth` wide, with its box's top left corner at `origin`.
+    void paint(QPainter& painter, QPointF origin, qreal maxWidth, const QColor& colour,
                const ViewEnvironment& environment) const;
 };
 
@@ -71,7 +75,10 @@ public:
     // The fill under the label now (transparent when none).
     QColor fill() const;
 
+    // One line as wide as the label wants; narrower, the title wraps and the entry grows.
     QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -97,7 +104,10 @@ public:
     bool isHovered() const { return hovered_; }
     QColor fill() const;
 
+    // One line as wide as the label wants; narrower, the title wraps and the entry grows.
     QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -110,8 +120,9 @@ private:
     bool hovered_ = false;
 };
 
-// One line of text in the `caption` role and the secondary style, with margins; the
-// counting line's text (with digits of equal width) and the question (read as a heading).
+// A text in the `caption` role and the secondary style, with margins, on one line or wrapped
+// to the width it is given; the counting line's text (with digits of equal width) and the
+// question (read as a heading).
 class MenuText final : public QWidget {
     Q_OBJECT
 
@@ -123,6 +134,8 @@ public:
     bool isHeading() const { return heading_; }
 
     QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -152,7 +165,9 @@ protected:
 // presentation model: the entries to choose from, a counting line with a spinner while a
 // bulk run counts or finds, or a question with one confirmation button. It keeps nothing
 // but hover and where accessibility focus went; every choice goes out through `choose`,
-// `confirm` and `close`. A new group fades in over 0.16 s.
+// `confirm` and `close`. A new group fades in over 0.16 s while the old one fades out where
+// it was (at once when the user asks for reduced motion); the old group takes no clicks
+// meanwhile. Within its width limit the texts wrap.
 class MoreActionsMenu final : public MenuSurface {
     Q_OBJECT
 
@@ -172,22 +187,43 @@ public:
     // Where accessibility focus was last placed; none before the first placing.
     std::optional<MoreActionsView::Focus> focused() const { return focused_; }
 
+    // The shown group's parts (a group on its way out is not among them).
     QList<MenuItemButton*> entries() const;
     ConfirmButton* confirmButton() const;
     MenuText* question() const;
     MenuText* countingText() const;
     Spinner* spinner() const;
 
+    // The group that shows the view, and the groups still fading out.
+    FadingGroup* group() const { return group_; }
+    QList<FadingGroup*> leavingGroups() const;
+
     // "More actions", the counting text without its ellipses, or the question.
     QString accessibleMenuName() const override;
 
+protected:
+    QSize contentSize(int maxWidth) const override;
+    void layoutContent() override;
+
 private:
-    void rebuild(const MoreActionsView& view);
+    struct Leaving {
+        QPointer<FadingGroup> group;
+        AnimatedValue fade;
+    };
+
+    FadingGroup* build(const MoreActionsView& view);
+    // Replaces the shown group by one for `view`; the old one fades out when `fade` is set
+    // and motion is not reduced, else it goes at once.
+    void replaceGroup(const MoreActionsView& view, bool fade);
+    void dropLeaving();
+    void frame();
 
     QPointer<ViewEnvironment> environment_;
     std::optional<MoreActionsView> view_;
     std::optional<MoreActionsView::Focus> focused_;
+    QPointer<FadingGroup> group_;
     AnimatedValue groupFade_{1};
+    QList<Leaving> leaving_;
     bool fading_ = false;
 };
 

@@ -11,7 +11,9 @@
 #include <QAccessible>
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QLayout>
 #include <QPainter>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -26,6 +28,8 @@ namespace {
 
 constexpr qreal entrySpacing = 6;
 constexpr qreal entryRadius = 5;
+// More lines than a name needs: it wraps, never cut.
+constexpr int maxNameLines = 100;
 
 // A rectangle of `from` in the coordinates of `to`.
 QRectF mapRect(QWidget* from, const QRectF& rect, QWidget* to) {
@@ -44,7 +48,9 @@ ThreadActionsEntry::ThreadActionsEntry(ViewEnvironment& environment, QWidget* pa
     , environment_(&environment) {
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 void ThreadActionsEntry::setOffer(const ThreadActionOffer& offer) {
@@ -67,6 +73,21 @@ QSize ThreadActionsEntry::sizeHint() const {
     return {int(std::ceil(width)), int(std::ceil(height))};
 }
 
+TextLines ThreadActionsEntry::nameLines(int width) const {
+    const QFont font = environment_->font(Role::caption);
+    const qreal side = ActionGlyph::of(offer_.action).side(environment_->typeScale());
+    const qreal room = width - 12 - side - entrySpacing;
+    const qreal ideal = textWidth(offer_.name, font);
+    return wrapText(offer_.name, font, room >= ideal ? ideal + 1 : room, maxNameLines);
+}
+
+int ThreadActionsEntry::heightForWidth(int width) const {
+    if (!environment_)
+        return 0;
+    const qreal side = ActionGlyph::of(offer_.action).side(environment_->typeScale());
+    return int(std::ceil(std::max(side, nameLines(width).height()) + 8));
+}
+
 void ThreadActionsEntry::paintEvent(QPaintEvent*) {
     if (!environment_)
         return;
@@ -84,12 +105,15 @@ void ThreadActionsEntry::paintEvent(QPaintEvent*) {
     const QColor colour = environment_->foreground();
     const TypeScale scale = environment_->typeScale();
     const ActionGlyph glyph = ActionGlyph::of(offer_.action);
-    const QFont font = environment_->font(Role::caption);
     const qreal side = glyph.side(scale);
     const qreal middle = height() / 2.0;
     glyph.paint(painter, QRectF(6, middle - side / 2, side, side), colour, scale);
-    drawTextLine(painter, 6 + side + entrySpacing, middle - QFontMetricsF(font).height() / 2,
-                 offer_.name, font, colour);
+    const TextLines lines = nameLines(width());
+    qreal top = middle - lines.height() / 2;
+    for (const QString& line : lines.lines) {
+        drawTextLine(painter, 6 + side + entrySpacing, top, line, lines.font, colour);
+        top += lines.lineSpacing;
+    }
 }
 
 void ThreadActionsEntry::enterEvent(QEnterEvent* event) {
@@ -180,10 +204,15 @@ void ThreadActionsLayer::relayout() {
     clickOutside_->setGeometry(rect());
     menu_->entry()->setOffer(anchor->offer);
     // Measured before it is placed, so that even the first placement knows the menu's height
-    // and keeps it inside the area.
-    menu_->adjustSize();
-    const QSizeF size = menu_->sizeHint();
+    // and keeps it inside the area. It is no wider than the room left of its right edge.
     const QRectF button = mapRect(anchor->source, anchor->bounds, this);
+    const auto* scroll = qobject_cast<const QScrollArea*>(area_.data());
+    const QWidget* content = scroll ? scroll->widget() : nullptr;
+    const int padding =
+        content && content->layout() ? content->layout()->contentsMargins().left() : 0;
+    const qreal right = width() - std::max(width() - button.right(), gap);
+    menu_->setWidthLimit(std::max(int(std::floor(right)) - padding, 0));
+    const QSizeF size = menu_->sizeHint();
     const QRectF placed = placement(button, size, QSizeF(this->size()));
     menu_->setGeometry(
         QRect(QPoint(int(std::round(placed.x())), int(std::round(placed.y()))), size.toSize()));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/notchviews/MenuSurface.h"
+#include "app/notchviews/RowDrawing.h"
 #include "app/notchviews/ThreadActionsAnchor.h"
 #include "core/presentation/NotificationIcon.h"
 
@@ -20,8 +21,8 @@ class MenuActions;
 class ViewEnvironment;
 
 // The one entry of a thread's actions menu: the action's glyph and its short name in the
-// `caption` role, padded 6 and 4, on a rounded fill of white at 12 % while hovered; spoken as
-// the offer's label.
+// `caption` role (wrapped when the menu is narrower than the name), padded 6 and 4, on a
+// rounded fill of white at 12 % while hovered; spoken as the offer's label.
 class ThreadActionsEntry final : public QAbstractButton {
     Q_OBJECT
 
@@ -33,6 +34,8 @@ public:
     bool isHovered() const { return hovered_; }
 
     QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -40,6 +43,9 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    // The name broken into lines for an entry `width` wide.
+    TextLines nameLines(int width) const;
+
     QPointer<ViewEnvironment> environment_;
     ThreadActionOffer offer_;
     bool hovered_ = false;
@@ -72,8 +78,9 @@ private:
 // It then covers the viewport with the click-outside layer (a click anywhere else closes the
 // menus) and places the menu beside the row's More actions button: 4 below it when the menu
 // fits above the area's bottom less 4, else ending 4 above it; its right edge on the button's
-// right edge but never closer than 4 to the area's right edge, its top never above 4. The menu
-// is measured before it is placed. When the published rows change and the open row is no
+// right edge but never closer than 4 to the area's right edge, its top never above 4; it is at
+// most as wide as the room from there to the content's left padding. The menu is measured
+// before it is placed. When the published rows change and the open row is no
 // longer among them, the open row is forgotten.
 class ThreadActionsLayer final : public QWidget {
     Q_OBJECT

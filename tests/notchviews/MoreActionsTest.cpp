@@ -1,5 +1,6 @@
 #include "app/notch/ClickOutsideMenu.h"
 #include "app/notch/NotchColours.h"
+#include "app/notchviews/MenuSurface.h"
 #include "app/notchviews/MoreActionsLayer.h"
 #include "app/notchviews/MoreActionsMenu.h"
 #include "app/notchviews/Spinner.h"
@@ -306,6 +307,93 @@ TEST(MoreActionsLayer, WithoutItsAnchorOnlyTheClickOutsideLayerShows) {
     card.headingAnchors.publish(MoreActionsAnchors::Kind::moreActions, card.moreButton);
     EXPECT_EQ(card.headingAnchors.anchor(MoreActionsAnchors::Kind::moreActions), &other);
     EXPECT_FALSE(card.moreLayer->menu()->isHidden());
+}
+
+// How red the reddest pixel of a rectangle is (red above green): the danger entry's text.
+int redness(const QImage& image, const QRect& rect) {
+    int most = 0;
+    const QRect pixels(rect.topLeft() * 2, rect.size() * 2);
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+        for (int x = pixels.left(); x <= pixels.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            most = std::max(most, c.red() - c.green());
+        }
+    }
+    return most;
+}
+
+TEST(MoreActionsMenu, ANewGroupCrossFadesWithTheOldAndTheSizeEases) {
+    TestCard card;
+    card.setRows({threadRow(u"1"_s), threadRow(u"2"_s)});
+    card.show();
+    // The red "Unsubscribe all…" entry, then the question with its green button.
+    card.moreLayer->setCard(notificationsCard(openMenu(notificationsActions())));
+    card.world.advance(0.2);
+    MoreActionsMenu* menu = card.moreLayer->menu();
+    FadingGroup* before = menu->group();
+    ASSERT_NE(before, nullptr);
+    const QRect small = inContent(card, menu);
+    const QRect area(menu->mapTo(card.area.get(), QPoint(0, 0)), menu->size());
+    const int fullRed = redness(renderOnNotch(*card.area), area);
+    ASSERT_GT(fullRed, 60);
+
+    card.moreLayer->setCard(notificationsCard(openMenu(MoreActionsView::confirm(
+        ConfirmedAction::done(), u"Mark all 40 threads done?"_s, u"Mark 40 threads done"_s))));
+    FadingGroup* after = menu->group();
+    ASSERT_NE(after, before);
+    const QSize target = menu->sizeHint();
+    ASSERT_GT(target.height(), small.height());
+    EXPECT_EQ(menu->size(), small.size()) << "the size starts from the old one";
+
+    // Halfway: both groups drawn, the old fading out as the new fades in, the size between.
+    card.world.advance(0.08);
+    EXPECT_EQ(menu->leavingGroups(), QList<FadingGroup*>{before});
+    EXPECT_TRUE(before->isVisible());
+    EXPECT_GT(before->fade(), 0.2);
+    EXPECT_LT(before->fade(), 0.8);
+    EXPECT_NEAR(before->fade() + after->fade(), 1, 1e-9);
+    MenuItemButton* leaving = before->findChild<MenuItemButton*>();
+    ASSERT_NE(leaving, nullptr);
+    EXPECT_DOUBLE_EQ(menuOpacity(leaving), before->fade());
+    const QImage half = renderOnNotch(*card.area);
+    saveSnapshot(half, u"more-actions-crossfade"_s);
+    const int halfRed = redness(half, area);
+    EXPECT_GT(halfRed, fullRed / 5) << "the old entry is still drawn";
+    EXPECT_LT(halfRed, fullRed * 4 / 5) << "at partial opacity";
+    EXPECT_GT(menu->height(), small.height());
+    EXPECT_LT(menu->height(), target.height());
+    EXPECT_EQ(inContent(card, menu).right(), inContent(card, card.moreButton).right())
+        << "still hanging from the button's right edge";
+    EXPECT_EQ(inContent(card, menu).top(), small.top());
+
+    // The old group takes no click on its way out: the new group's button or nothing does.
+    card.log.calls.clear();
+    QTest::mouseClick(card.area->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      leaving->mapTo(card.area.get(), leaving->rect().center()));
+    EXPECT_FALSE(card.log.calls.contains(u"perform 1"_s));
+
+    card.world.advance(0.09);
+    EXPECT_TRUE(menu->leavingGroups().isEmpty());
+    EXPECT_TRUE(before->isHidden());
+    EXPECT_EQ(after->fade(), 1);
+    EXPECT_EQ(menu->size(), target);
+    settle();
+    EXPECT_LT(redness(renderOnNotch(*card.area), area), 30) << "the old group is gone";
+}
+
+TEST(MoreActionsMenu, UnderReducedMotionAGroupChangesAtOnce) {
+    TestCard card;
+    card.show();
+    card.world.accessibility.setReduceMotion(true);
+    card.moreLayer->setCard(notificationsCard(openMenu(notificationsActions())));
+    card.world.advance(0.2);
+    MoreActionsMenu* menu = card.moreLayer->menu();
+    QPointer<FadingGroup> before = menu->group();
+    card.moreLayer->setCard(notificationsCard(openMenu(asking())));
+    EXPECT_TRUE(menu->leavingGroups().isEmpty());
+    EXPECT_TRUE(!before || before->isHidden());
+    EXPECT_EQ(menu->group()->fade(), 1);
+    EXPECT_EQ(menu->size(), menu->sizeHint());
 }
 
 } // namespace

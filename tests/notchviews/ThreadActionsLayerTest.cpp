@@ -230,4 +230,25 @@ TEST(ThreadActionsLayer, FocusMovesToTheEntryAndEscapeCloses) {
     EXPECT_TRUE(card.threadLayer->isHidden());
 }
 
+TEST(ThreadActionsLayer, ALongEntryWrapsWithinTheRoomToTheContentsPadding) {
+    TestCard card;
+    QList<ThreadRowView> rows = manyThreads(2);
+    for (ThreadActionOffer& offer : rows[0].actions) {
+        if (offer.action == ThreadAction::unsubscribe)
+            offer.name = u"Unsubscribe from every notification of this long discussion"_s;
+    }
+    card.setRows(rows);
+    card.show();
+    card.click(card.canvas, card.moreActionsPoint(0));
+    ASSERT_FALSE(card.threadLayer->isHidden());
+    const QRect menu = card.threadLayer->menu()->geometry();
+    const QRectF button = buttonInLayer(card, 0);
+    EXPECT_EQ(menu.x() + menu.width(), qRound(button.right())) << "right edges aligned";
+    EXPECT_EQ(menu.left(), 10) << "as wide as the room to the content's left padding";
+    ThreadActionsEntry* entry = card.threadLayer->menu()->entry();
+    EXPECT_GT(entry->sizeHint().width(), entry->width());
+    EXPECT_GT(entry->height(), entry->sizeHint().height()) << "wrapped onto more lines";
+    EXPECT_EQ(menu.top(), qRound(button.bottom() + 4));
+}
+
 } // namespace
