@@ -348,6 +348,9 @@ void SourcePellans::setPellans(const QList<Pellan>& pellans) {
 SourcePellans::~SourcePellans() {
     if (dragging_)
         QApplication::restoreOverrideCursor();
+    // Once shown, the marker may live in a widget around the list.
+    if (dropMarker_ && dropMarker_->parentWidget() != this)
+        delete dropMarker_;
 }
 
 void SourcePellans::hideEvent(QHideEvent* event) {
@@ -458,9 +461,25 @@ void SourcePellans::showDrop(int y) {
         middle = (rows_[destination_ - 1]->geometry().bottom() + 1 +
                   rows_[destination_]->geometry().top()) /
                  2;
-    const int top =
-        std::clamp(middle - DropMarker::height / 2, 0, std::max(0, height() - DropMarker::height));
-    dropMarker_->setGeometry(0, top, width(), DropMarker::height);
+    // Outside the ends the gap lies in the room around the list, so the marker is drawn over
+    // the nearest widget around it that has that room, rather than across the first or last row.
+    const QRect wanted(0, middle - DropMarker::height / 2, width(), DropMarker::height);
+    QWidget* host = this;
+    for (QWidget* around = this; around; around = around->parentWidget()) {
+        if (around->rect().contains(
+                QRect(around == this ? wanted.topLeft() : mapTo(around, wanted.topLeft()),
+                      wanted.size()))) {
+            host = around;
+            break;
+        }
+        if (around->isWindow())
+            break;
+    }
+    if (dropMarker_->parentWidget() != host)
+        dropMarker_->setParent(host);
+    const QPoint origin = host == this ? wanted.topLeft() : mapTo(host, wanted.topLeft());
+    const int top = std::clamp(origin.y(), 0, std::max(0, host->height() - DropMarker::height));
+    dropMarker_->setGeometry(origin.x(), top, width(), DropMarker::height);
     dropMarker_->raise();
     dropMarker_->show();
 }

@@ -158,7 +158,7 @@ private:
     QVBoxLayout* layout_;
     QList<PellanRow*> rows_;
     QList<QWidget*> dividers_;
-    QWidget* dropMarker_;
+    QPointer<QWidget> dropMarker_;
     // The Pellan under the last press, kept by id: a new order may arrive mid-drag.
     std::optional<QString> pressedId_;
     QPoint pressPoint_;

@@ -337,8 +337,16 @@ TEST_P(PellanDrag, SendsOneMoveToTheGapItIsDroppedIn) {
     pointer.moveTo(y);
     EXPECT_EQ(fixture.list->draggedIndex(), c.from);
     EXPECT_EQ(fixture.list->dropDestination(), c.gap);
-    // The marker shows a gap that moves the row, and only such a gap.
-    EXPECT_EQ(fixture.list->dropMarker()->isVisible(), c.moves);
+    // The marker shows a gap that moves the row, and only such a gap, between rows or outside
+    // the ends, never across one.
+    QWidget* marker = fixture.list->dropMarker();
+    EXPECT_EQ(marker->isVisible(), c.moves);
+    if (c.moves) {
+        const int line =
+            fixture.list->mapFrom(marker->parentWidget(), marker->geometry().center()).y();
+        for (const PellanRow* row : fixture.list->rows())
+            EXPECT_FALSE(row->geometry().contains(row->x() + 1, line)) << line;
+    }
     EXPECT_NE(dragged->graphicsEffect(), nullptr);
     EXPECT_NE(QApplication::overrideCursor(), nullptr);
     pointer.release(y);
