@@ -341,7 +341,7 @@ void SourcePellans::setPellans(const QList<Pellan>& pellans) {
         if (!draggedIndex() || rows_.size() < 2)
             endDrag();
         else
-            dropMarker_->hide();
+            hideMarker();
     }
 }
 
@@ -447,7 +447,7 @@ void SourcePellans::showDrop(int y) {
         return;
     destination_ = gapAt(y);
     if (destination_ == *index || destination_ == *index + 1) {
-        dropMarker_->hide();
+        hideMarker();
         return;
     }
     // The marker sits in the gap: on the line between two rows, or just outside the ends.
@@ -475,6 +475,9 @@ void SourcePellans::showDrop(int y) {
         if (around->isWindow())
             break;
     }
+    // Its host may be gone with a widget the list has since left.
+    if (!dropMarker_)
+        dropMarker_ = new DropMarker(host);
     if (dropMarker_->parentWidget() != host)
         dropMarker_->setParent(host);
     const QPoint origin = host == this ? wanted.topLeft() : mapTo(host, wanted.topLeft());
@@ -482,6 +485,11 @@ void SourcePellans::showDrop(int y) {
     dropMarker_->setGeometry(origin.x(), top, width(), DropMarker::height);
     dropMarker_->raise();
     dropMarker_->show();
+}
+
+void SourcePellans::hideMarker() {
+    if (dropMarker_)
+        dropMarker_->hide();
 }
 
 void SourcePellans::endDrag() {
@@ -495,7 +503,7 @@ void SourcePellans::endDrag() {
     dragging_ = false;
     pressedId_.reset();
     destination_ = 0;
-    dropMarker_->hide();
+    hideMarker();
 }
 
 } // namespace pellans

@@ -133,8 +133,9 @@ public:
     // The rows, in order.
     const QList<PellanRow*>& rows() const { return rows_; }
 
-    // While a row is dragged: its position, and the gap it would drop into, counted as the
-    // position before which it is inserted in the list as it is (the rows' count for the end).
+    // While a row is pressed, its position; once it is dragged, the gap it would drop into,
+    // counted as the position before which it is inserted in the list as it is (the rows'
+    // count for the end).
     std::optional<int> draggedIndex() const;
     std::optional<int> dropDestination() const;
     // The line that shows the gap while a row is dragged.
@@ -150,6 +151,7 @@ private:
     // The gap nearest to `y`: before the first row whose middle lies below it.
     int gapAt(int y) const;
     void showDrop(int y);
+    void hideMarker();
     void endDrag();
 
     SourceName source_;
