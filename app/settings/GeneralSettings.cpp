@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace pellans {
@@ -27,6 +29,25 @@ public:
 
 protected:
     void nextCheckState() override {}
+};
+
+// A bordered push button as wide as its title with room on both sides, kept at that width in
+// its row: the desktop styles leave the title touching the edges.
+class TitledButton : public QPushButton {
+public:
+    explicit TitledButton(const QString& title)
+        : QPushButton(title) {
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override {
+        const QSize styled = QPushButton::sizeHint();
+        const QFontMetrics metrics(font());
+        const int padding = metrics.height() * 3 / 4;
+        return {std::max(styled.width(), metrics.horizontalAdvance(text()) + 2 * padding),
+                styled.height()};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
 };
 
 // A failure sentence: red on light and dark windows alike.
@@ -72,7 +93,7 @@ LaunchAtLoginToggle::LaunchAtLoginToggle(LaunchAtLogin* launchAtLogin,
     approval->setContentsMargins(0, 0, 0, 0);
     approvalText_ =
         new Explanation(u"Allow Pellans in Login Items to open it at login."_s, environment);
-    openLoginItems_ = new QPushButton(u"Open Login Items"_s);
+    openLoginItems_ = new TitledButton(u"Open Login Items"_s);
     approval->addWidget(approvalText_, 1, Qt::AlignVCenter);
     approval->addWidget(openLoginItems_, 0, Qt::AlignVCenter);
 
@@ -194,7 +215,7 @@ UpdateSettings::UpdateSettings(Updates* updates, SettingsEnvironment* environmen
     auto* check = new QHBoxLayout(checkRow);
     check->setContentsMargins(0, 0, 0, 0);
     explanation_ = new Explanation(QString(), environment);
-    checkNow_ = new QPushButton(u"Check for Updates…"_s);
+    checkNow_ = new TitledButton(u"Check for Updates…"_s);
     check->addWidget(explanation_, 1, Qt::AlignVCenter);
     check->addWidget(checkNow_, 0, Qt::AlignVCenter);
 

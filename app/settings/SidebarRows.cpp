@@ -4,11 +4,11 @@
 #include "app/notch/MarkPainting.h"
 #include "app/notch/SourceMark.h"
 #include "app/notch/Symbols.h"
+#include "app/settings/AppIcon.h"
 #include "app/settings/SettingsAccessibility.h"
 
 #include <QAccessible>
 #include <QApplication>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QPainter>
 
@@ -324,8 +324,9 @@ void AccountsRow::leaveEvent(QEvent* event) {
 
 AppIconView::AppIconView(QWidget* parent)
     : QWidget(parent) {
-    const QString resource = u":/AppIcon"_s;
-    icon_ = QFile::exists(resource) ? QIcon(resource) : QApplication::windowIcon();
+    icon_ = appIconFromResources();
+    if (icon_.isNull())
+        icon_ = QApplication::windowIcon();
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -341,6 +342,7 @@ void AppIconView::paintEvent(QPaintEvent*) {
     if (icon_.isNull())
         return;
     QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     icon_.paint(&painter, QRect(0, 0, side_, side_));
 }
 

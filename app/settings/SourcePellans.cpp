@@ -6,8 +6,11 @@
 #include "app/settings/Switch.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionToolButton>
 #include <QTextLayout>
@@ -26,9 +29,43 @@ constexpr int descriptionLines = 3;
 // Above and below the line between two rows.
 constexpr int dividerMargin = 8;
 
+// How faint the dragged row is while it is away from its place.
+constexpr qreal draggedOpacity = 0.45;
+
 TypeScale scaleOf(const SettingsEnvironment* environment) {
     return environment ? environment->typeScale() : TypeScale{};
 }
+
+// The line across the list that shows where a dragged row would land: the accent colour, with
+// a ring at its leading end. It lets the pointer through to the list beneath.
+class DropMarker : public QWidget {
+public:
+    static constexpr int height = 8;
+
+    explicit DropMarker(QWidget* parent)
+        : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_TranslucentBackground);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor accent = palette().color(QPalette::Highlight);
+        const qreal middle = height / 2.0;
+        const qreal radius = 3;
+        const bool leftToRight = layoutDirection() == Qt::LeftToRight;
+        const qreal ringX = leftToRight ? radius + 1 : width() - radius - 1;
+        painter.setPen(QPen(accent, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QPointF(ringX, middle), radius, radius);
+        const qreal lineStart = leftToRight ? ringX + radius : 0;
+        const qreal lineEnd = leftToRight ? width() : ringX - radius;
+        painter.drawLine(QPointF(lineStart, middle), QPointF(lineEnd, middle));
+    }
+};
 
 } // namespace
 
@@ -253,6 +290,7 @@ SourcePellans::SourcePellans(SourceName source, PellanSettings::Run run,
     , layout_(new QVBoxLayout(this)) {
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(dividerMargin);
+    dropMarker_ = new DropMarker(this);
 }
 
 void SourcePellans::setPellans(const QList<Pellan>& pellans) {
@@ -295,6 +333,177 @@ void SourcePellans::setPellans(const QList<Pellan>& pellans) {
         row->deleteLater();
     }
     rows_ = rows;
+
+    // A drag goes on with its Pellan where the new order put it, and ends when it left or
+    // nothing is left to reorder.
+    // The marker comes back at the next move, over the rows laid out anew.
+    if (pressedId_) {
+        if (!draggedIndex() || rows_.size() < 2)
+            endDrag();
+        else
+            hideMarker();
+    }
+}
+
+SourcePellans::~SourcePellans() {
+    if (dragging_)
+        QApplication::restoreOverrideCursor();
+    // Once shown, the marker may live in a widget around the list.
+    if (dropMarker_ && dropMarker_->parentWidget() != this)
+        delete dropMarker_;
+}
+
+void SourcePellans::hideEvent(QHideEvent* event) {
+    // A list taken off screen mid-drag never hears the release.
+    endDrag();
+    QWidget::hideEvent(event);
+}
+
+std::optional<int> SourcePellans::draggedIndex() const {
+    if (!pressedId_)
+        return std::nullopt;
+    for (int index = 0; index < rows_.size(); ++index) {
+        if (rows_[index]->pellan().id == *pressedId_)
+            return index;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> SourcePellans::dropDestination() const {
+    if (!dragging_ || !draggedIndex())
+        return std::nullopt;
+    return destination_;
+}
+
+int SourcePellans::gapAt(int y) const {
+    for (int index = 0; index < rows_.size(); ++index) {
+        if (y < rows_[index]->geometry().center().y())
+            return index;
+    }
+    return int(rows_.size());
+}
+
+void SourcePellans::mousePressEvent(QMouseEvent* event) {
+    // Presses that reach the list fell on a row's text or around it: the switch and the menu
+    // button take their own.
+    if (event->button() != Qt::LeftButton || rows_.size() < 2 || pressedId_) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    const QPoint point = event->position().toPoint();
+    for (PellanRow* row : std::as_const(rows_)) {
+        if (row->geometry().contains(point)) {
+            pressedId_ = row->pellan().id;
+            pressPoint_ = point;
+            event->accept();
+            return;
+        }
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void SourcePellans::mouseMoveEvent(QMouseEvent* event) {
+    if (!pressedId_) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    event->accept();
+    const QPoint point = event->position().toPoint();
+    if (!dragging_) {
+        if ((point - pressPoint_).manhattanLength() < QApplication::startDragDistance())
+            return;
+        const std::optional<int> index = draggedIndex();
+        if (!index)
+            return;
+        dragging_ = true;
+        auto* faint = new QGraphicsOpacityEffect(rows_[*index]);
+        faint->setOpacity(draggedOpacity);
+        rows_[*index]->setGraphicsEffect(faint);
+        QApplication::setOverrideCursor(Qt::ClosedHandCursor);
+    }
+    showDrop(point.y());
+}
+
+void SourcePellans::mouseReleaseEvent(QMouseEvent* event) {
+    if (!pressedId_ || event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    const std::optional<int> index = draggedIndex();
+    const bool dropped = dragging_ && index;
+    if (dropped)
+        showDrop(event->position().toPoint().y());
+    const int destination = destination_;
+    endDrag();
+    // Dropped into either gap beside its own place, the row stays where it is.
+    if (dropped && destination != *index && destination != *index + 1 && run_)
+        run_(AppCommand::move({*index}, destination, source_));
+}
+
+void SourcePellans::showDrop(int y) {
+    const std::optional<int> index = draggedIndex();
+    if (!index || rows_.isEmpty())
+        return;
+    destination_ = gapAt(y);
+    if (destination_ == *index || destination_ == *index + 1) {
+        hideMarker();
+        return;
+    }
+    // The marker sits in the gap: on the line between two rows, or just outside the ends.
+    const int half = layout_->spacing() / 2;
+    int middle = 0;
+    if (destination_ == 0)
+        middle = rows_.first()->geometry().top() - half;
+    else if (destination_ == rows_.size())
+        middle = rows_.last()->geometry().bottom() + 1 + half;
+    else
+        middle = (rows_[destination_ - 1]->geometry().bottom() + 1 +
+                  rows_[destination_]->geometry().top()) /
+                 2;
+    // Outside the ends the gap lies in the room around the list, so the marker is drawn over
+    // the nearest widget around it that has that room, rather than across the first or last row.
+    const QRect wanted(0, middle - DropMarker::height / 2, width(), DropMarker::height);
+    QWidget* host = this;
+    for (QWidget* around = this; around; around = around->parentWidget()) {
+        if (around->rect().contains(
+                QRect(around == this ? wanted.topLeft() : mapTo(around, wanted.topLeft()),
+                      wanted.size()))) {
+            host = around;
+            break;
+        }
+        if (around->isWindow())
+            break;
+    }
+    // Its host may be gone with a widget the list has since left.
+    if (!dropMarker_)
+        dropMarker_ = new DropMarker(host);
+    if (dropMarker_->parentWidget() != host)
+        dropMarker_->setParent(host);
+    const QPoint origin = host == this ? wanted.topLeft() : mapTo(host, wanted.topLeft());
+    const int top = std::clamp(origin.y(), 0, std::max(0, host->height() - DropMarker::height));
+    dropMarker_->setGeometry(origin.x(), top, width(), DropMarker::height);
+    dropMarker_->raise();
+    dropMarker_->show();
+}
+
+void SourcePellans::hideMarker() {
+    if (dropMarker_)
+        dropMarker_->hide();
+}
+
+void SourcePellans::endDrag() {
+    if (dragging_) {
+        for (PellanRow* row : std::as_const(rows_)) {
+            if (row->pellan().id == *pressedId_)
+                row->setGraphicsEffect(nullptr);
+        }
+        QApplication::restoreOverrideCursor();
+    }
+    dragging_ = false;
+    pressedId_.reset();
+    destination_ = 0;
+    hideMarker();
 }
 
 } // namespace pellans

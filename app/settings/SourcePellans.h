@@ -12,6 +12,8 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include <optional>
+
 class QAction;
 class QMenu;
 class QVBoxLayout;
@@ -114,13 +116,15 @@ private:
 
 // The Pellans of one source, in the stored order, one row each. Rows are kept by Pellan id,
 // so a new state moves and updates them in place (an open menu or the keyboard focus stays
-// with its Pellan). Moving is by each row's menu; there is no dragging.
+// with its Pellan). A row moves by its menu, or by dragging it (pressed anywhere but on its
+// controls) to the gap a marker shows; the drop sends one move and changes nothing here.
 class SourcePellans : public QWidget {
     Q_OBJECT
 
 public:
     SourcePellans(SourceName source, PellanSettings::Run run, SettingsEnvironment* environment,
                   QWidget* parent = nullptr);
+    ~SourcePellans() override;
 
     SourceName source() const { return source_; }
     // Shows the Pellans of this source among `pellans` (all of them, in the stored order).
@@ -129,13 +133,39 @@ public:
     // The rows, in order.
     const QList<PellanRow*>& rows() const { return rows_; }
 
+    // While a row is pressed, its position; once it is dragged, the gap it would drop into,
+    // counted as the position before which it is inserted in the list as it is (the rows'
+    // count for the end).
+    std::optional<int> draggedIndex() const;
+    std::optional<int> dropDestination() const;
+    // The line that shows the gap while a row is dragged.
+    QWidget* dropMarker() const { return dropMarker_; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
+    // The gap nearest to `y`: before the first row whose middle lies below it.
+    int gapAt(int y) const;
+    void showDrop(int y);
+    void hideMarker();
+    void endDrag();
+
     SourceName source_;
     PellanSettings::Run run_;
     QPointer<SettingsEnvironment> environment_;
     QVBoxLayout* layout_;
     QList<PellanRow*> rows_;
     QList<QWidget*> dividers_;
+    QPointer<QWidget> dropMarker_;
+    // The Pellan under the last press, kept by id: a new order may arrive mid-drag.
+    std::optional<QString> pressedId_;
+    QPoint pressPoint_;
+    bool dragging_ = false;
+    int destination_ = 0;
 };
 
 } // namespace pellans

@@ -1,4 +1,5 @@
 #include "app/BuildConfig.h"
+#include "app/settings/AppIcon.h"
 #include "app/shell/AppShell.h"
 #include "app/shell/ShellLog.h"
 #include "app/shell/SingleInstance.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(u"Pellans"_s);
     QApplication::setApplicationVersion(QString::fromUtf8(pellans::buildconfig::version));
     QApplication::setDesktopFileName(u"org.pellans.Pellans"_s);
+    QApplication::setWindowIcon(pellans::appIconFromResources());
     // There is no main window: closing Settings leaves the Notch running.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -1,13 +1,18 @@
 #include "tests/settings/EditorFixtures.h"
 #include "tests/settings/SettingsWindowFixture.h"
 
+#include "app/notch/FrameDriver.h"
 #include "app/platform/LaunchAtLogin.h"
 #include "app/platform/TextSizeSettings.h"
 #include "app/platform/Updates.h"
+#include "app/settings/ConnectedAccounts.h"
 #include "app/settings/GeneralSettings.h"
 #include "app/settings/RoleLabel.h"
 #include "app/settings/SettingRow.h"
 #include "app/settings/SettingsEnvironment.h"
+#include "app/settings/SettingsNavigation.h"
+#include "app/settings/SettingsObjects.h"
+#include "app/settings/SettingsView.h"
 #include "app/settings/Switch.h"
 
 #include <QCheckBox>
@@ -267,6 +272,51 @@ TEST(UpdateSettings, AStartedUpdaterNamesItsFeedAndChecksOnRequest) {
     fixture.checker->canCheck = false;
     Q_EMIT fixture.checker->canCheckForUpdatesChanged(false);
     EXPECT_FALSE(settings.checkNow()->isEnabled());
+}
+
+TEST(UpdateSettings, CheckForUpdatesIsAButtonTheSizeOfItsTitle) {
+    for (TextSize size : {TextSize::standard, TextSize::extraLarge}) {
+        SCOPED_TRACE(rawValue(size).toStdString());
+        test::TemporaryDefaults defaults;
+        SettingsNavigation navigation(defaults.get());
+        ConnectedAccounts accounts;
+        TextSizeSettings textSizes(defaults.get());
+        textSizes.setSize(size);
+        Updates updates([] { return std::make_unique<FakeUpdateChecker>(); });
+        updates.start();
+        FrameDriver frames([] { return 100.0; });
+        SettingsObjects objects;
+        objects.navigation = &navigation;
+        objects.accounts = &accounts;
+        objects.textSizes = &textSizes;
+        objects.updates = &updates;
+        SettingsView view(
+            objects, [] {}, u"1.0.0"_s, &frames);
+        view.show();
+        navigation.setPage(SettingsPage::general);
+        QApplication::processEvents();
+
+        auto* settings = view.findChild<UpdateSettings*>();
+        ASSERT_NE(settings, nullptr);
+        QPushButton* button = settings->checkNow();
+        ASSERT_TRUE(button->isVisible());
+        // A bordered push button, not a flat one nor the window's default.
+        EXPECT_FALSE(button->isFlat());
+        EXPECT_FALSE(button->isDefault());
+        // Its title with room on both sides, and no wider, at the trailing end of its row.
+        const int title = QFontMetrics(button->font()).horizontalAdvance(button->text());
+        EXPECT_EQ(button->width(), button->sizeHint().width());
+        EXPECT_GE(button->width(), title + 16) << button->width() << " " << title;
+        EXPECT_LE(button->width(), title + 40) << button->width() << " " << title;
+        const QWidget* row = button->parentWidget();
+        EXPECT_EQ(button->geometry().right(), row->contentsRect().right());
+        EXPECT_LT(settings->explanation()->geometry().right(), button->x());
+        EXPECT_EQ(button->font().pixelSize(),
+                  settings->row()->label()->title()->font().pixelSize());
+
+        view.setAutoFillBackground(true);
+        test::saveSnapshot(view, u"general-updates-"_s + rawValue(size));
+    }
 }
 
 } // namespace

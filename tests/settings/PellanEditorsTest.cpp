@@ -9,10 +9,14 @@
 #include "app/settings/Switch.h"
 
 #include <QAccessible>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
 
 using namespace Qt::StringLiterals;
 
@@ -265,6 +269,202 @@ TEST(PellanSettings, TellsOnlyOfChangesAndDropsCommandsWithoutARoad) {
     settings.setRun(sent.run());
     settings.run(AppCommand::dismissDroppedPellans());
     EXPECT_EQ(sent.commands.size(), 1);
+}
+
+// A left-button gesture in a Pellan list, sent where Qt sends it: to the widget under the press,
+// which lets it through to the list unless it takes it itself.
+struct Pointer {
+    SourcePellans* list;
+    QWidget* pressed = nullptr;
+
+    // Presses on `widget` at its middle.
+    void press(QWidget* widget) {
+        pressed = widget;
+        send(QEvent::MouseButtonPress, start(), Qt::LeftButton);
+    }
+    // Moves to `y` in the list, in steps as a hand would.
+    void moveTo(int y) {
+        const QPoint from = start();
+        for (int step = 1; step <= 4; ++step)
+            send(QEvent::MouseMove, QPoint(from.x(), from.y() + (y - from.y()) * step / 4),
+                 Qt::LeftButton);
+    }
+    void release(int y) { send(QEvent::MouseButtonRelease, QPoint(start().x(), y), Qt::NoButton); }
+
+private:
+    QPoint start() const { return pressed->mapTo(list, pressed->rect().center()); }
+    void send(QEvent::Type type, QPoint inList, Qt::MouseButtons buttons) {
+        const QPointF local = pressed->mapFrom(list, inList);
+        QMouseEvent event(type, local, pressed->mapToGlobal(local), Qt::LeftButton, buttons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(pressed, &event);
+    }
+};
+
+// Points in a row's upper and lower halves, in the list, away from its middle.
+int upperHalf(const PellanRow* row) {
+    return row->y() + row->height() / 4;
+}
+int lowerHalf(const PellanRow* row) {
+    return row->y() + row->height() * 3 / 4;
+}
+
+struct DragCase {
+    const char* name;
+    int from;
+    // The drop point, from the rows as they are laid out.
+    std::function<int(const PellanListFixture&)> dropY;
+    // The gap the drop lands in, and whether that moves the row (a gap beside its own place
+    // leaves it where it is).
+    int gap;
+    bool moves;
+};
+
+void PrintTo(const DragCase& dragCase, std::ostream* out) {
+    *out << dragCase.name;
+}
+
+class PellanDrag : public ::testing::TestWithParam<DragCase> {};
+
+TEST_P(PellanDrag, SendsOneMoveToTheGapItIsDroppedIn) {
+    const DragCase& c = GetParam();
+    PellanListFixture fixture(SourceName::github);
+    PellanRow* dragged = fixture.row(c.from);
+    Pointer pointer{fixture.list};
+    const int y = c.dropY(fixture);
+
+    pointer.press(dragged->row()->label()->title());
+    pointer.moveTo(y);
+    EXPECT_EQ(fixture.list->draggedIndex(), c.from);
+    EXPECT_EQ(fixture.list->dropDestination(), c.gap);
+    // The marker shows a gap that moves the row, and only such a gap, between rows or outside
+    // the ends, never across one.
+    QWidget* marker = fixture.list->dropMarker();
+    EXPECT_EQ(marker->isVisible(), c.moves);
+    if (c.moves) {
+        const int line =
+            fixture.list->mapFrom(marker->parentWidget(), marker->geometry().center()).y();
+        for (const PellanRow* row : fixture.list->rows())
+            EXPECT_FALSE(row->geometry().contains(row->x() + 1, line)) << line;
+    }
+    EXPECT_NE(dragged->graphicsEffect(), nullptr);
+    EXPECT_NE(QApplication::overrideCursor(), nullptr);
+    pointer.release(y);
+
+    if (c.moves) {
+        ASSERT_EQ(fixture.sent.commands.size(), 1);
+        test::expectMove(fixture.sent.commands[0], {c.from}, c.gap, SourceName::github);
+    } else {
+        EXPECT_TRUE(fixture.sent.commands.isEmpty());
+    }
+    // Nothing moves here before the stored order comes back, and the drag leaves no trace.
+    EXPECT_EQ(fixture.row(c.from), dragged);
+    EXPECT_EQ(fixture.list->dropDestination(), std::nullopt);
+    EXPECT_FALSE(fixture.list->dropMarker()->isVisible());
+    EXPECT_EQ(dragged->graphicsEffect(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SourcePellans, PellanDrag,
+    ::testing::Values(DragCase{"FirstBelowTheThird", 0,
+                               [](const auto& f) { return lowerHalf(f.row(2)); }, 3, true},
+                      DragCase{"FirstPastTheEnd", 0,
+                               [](const auto& f) { return f.list->height() + 40; }, 3, true},
+                      DragCase{"ThirdAboveTheFirst", 2,
+                               [](const auto& f) { return upperHalf(f.row(0)); }, 0, true},
+                      DragCase{"ThirdAboveTheList", 2, [](const auto&) { return -40; }, 0, true},
+                      DragCase{"FirstOnePlaceDown", 0,
+                               [](const auto& f) { return lowerHalf(f.row(1)); }, 2, true},
+                      DragCase{"SecondOntoItself", 1,
+                               [](const auto& f) { return lowerHalf(f.row(1)); }, 2, false},
+                      DragCase{"SecondIntoTheGapAboveIt", 1,
+                               [](const auto& f) { return lowerHalf(f.row(0)); }, 1, false},
+                      DragCase{"ThirdIntoTheGapBelowIt", 2,
+                               [](const auto& f) { return lowerHalf(f.row(2)); }, 3, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SourcePellans, OnlyADragFromTheRowsTextReorders) {
+    PellanListFixture fixture(SourceName::github);
+    Pointer pointer{fixture.list};
+
+    // A click on the text is not a drag.
+    pointer.press(fixture.row(0)->row()->label()->title());
+    pointer.release(fixture.row(0)->row()->label()->title()->mapTo(fixture.list, QPoint()).y());
+    EXPECT_EQ(fixture.list->draggedIndex(), std::nullopt);
+
+    // The switch keeps its press.
+    pointer.press(fixture.row(0)->toggle());
+    pointer.moveTo(lowerHalf(fixture.row(2)));
+    EXPECT_EQ(fixture.list->dropDestination(), std::nullopt);
+    EXPECT_FALSE(fixture.list->dropMarker()->isVisible());
+    pointer.release(lowerHalf(fixture.row(2)));
+    for (const AppCommand& command : std::as_const(fixture.sent.commands))
+        EXPECT_FALSE(std::holds_alternative<AppCommand::Move>(command.value));
+
+    // A lone Pellan has nowhere to go.
+    PellanListFixture linear(SourceName::linear);
+    Pointer alone{linear.list};
+    alone.press(linear.row(0)->row()->label()->title());
+    alone.moveTo(linear.list->height() + 40);
+    EXPECT_EQ(linear.list->dropDestination(), std::nullopt);
+    alone.release(linear.list->height() + 40);
+    EXPECT_TRUE(linear.sent.commands.isEmpty());
+}
+
+TEST(SourcePellans, ADragFollowsItsPellanThroughANewOrder) {
+    PellanListFixture fixture(SourceName::github);
+    Pointer pointer{fixture.list};
+    pointer.press(fixture.row(0)->row()->label()->title()); // notifications
+    pointer.moveTo(lowerHalf(fixture.row(1)));
+    ASSERT_EQ(fixture.list->dropDestination(), 2);
+
+    // Another change puts notifications last while the pointer is still down.
+    QList<Pellan> moved = storedPellans();
+    moved.move(0, 2);
+    fixture.list->setPellans(moved);
+    QApplication::processEvents();
+    EXPECT_EQ(fixture.list->draggedIndex(), 2);
+    pointer.moveTo(upperHalf(fixture.row(0)));
+    pointer.release(upperHalf(fixture.row(0)));
+    ASSERT_EQ(fixture.sent.commands.size(), 1);
+    test::expectMove(fixture.sent.commands[0], {2}, 0, SourceName::github);
+
+    // A Pellan that leaves mid-drag ends the drag, and its drop sends nothing.
+    pointer.press(fixture.row(1)->row()->label()->title()); // issues
+    pointer.moveTo(lowerHalf(fixture.row(2)));
+    ASSERT_TRUE(fixture.list->dropDestination());
+    QList<Pellan> fewer = moved;
+    fewer.removeIf([](const Pellan& pellan) { return pellan.id == Pellan::issues().id; });
+    fixture.list->setPellans(fewer);
+    EXPECT_EQ(fixture.list->dropDestination(), std::nullopt);
+    EXPECT_FALSE(fixture.list->dropMarker()->isVisible());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    QApplication::processEvents(); // the row that left is deleted later
+    pointer.pressed = fixture.row(0);
+    pointer.release(lowerHalf(fixture.row(1)));
+    EXPECT_EQ(fixture.sent.commands.size(), 1);
+
+    // Taken off screen mid-drag, the list lets go.
+    pointer.press(fixture.row(0)->row()->label()->title());
+    pointer.moveTo(lowerHalf(fixture.row(1)));
+    ASSERT_TRUE(fixture.list->dropDestination());
+    fixture.window.hide();
+    EXPECT_EQ(fixture.list->dropDestination(), std::nullopt);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(SourcePellans, DragSnapshots) {
+    for (TextSize size : {TextSize::standard, TextSize::extraLarge}) {
+        PellanListFixture fixture(SourceName::github, storedPellans(), 560, size);
+        fixture.window.setAutoFillBackground(true);
+        Pointer pointer{fixture.list};
+        pointer.press(fixture.row(0)->row()->label()->title());
+        pointer.moveTo(lowerHalf(fixture.row(2)));
+        ASSERT_TRUE(fixture.list->dropMarker()->isVisible());
+        test::saveSnapshot(fixture.window, u"pellan-drag-first-below-third-"_s + rawValue(size));
+        pointer.release(lowerHalf(fixture.row(2)));
+    }
 }
 
 } // namespace
