@@ -90,9 +90,9 @@ void APIKeyField::focusOutEvent(QFocusEvent* event) {
 }
 
 void APIKeyField::forget() {
-    // setText, unlike clear(), also drops the undo history that still holds the text.
-    if (!text().isEmpty() || isUndoAvailable())
-        setText(QString());
+    // setText, unlike clear(), also drops the undo history, which would keep the text in
+    // memory.
+    setText(QString());
 }
 
 void APIKeyField::showEvent(QShowEvent* event) {
