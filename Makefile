@@ -1,8 +1,10 @@
 # Two commands set up everything on a fresh Debian 12 machine:
 #   make test   install what is missing, build, run every test
-#   make run    install what is missing, build, start Pellans
+#   make run    install what is missing, build, install into ~/.local, start Pellans
 BUILD_DIR ?= build
 RUN_BUILD_DIR ?= build-release
+# Where make run installs Pellans for the user: the program in $(PREFIX)/bin.
+PREFIX ?= $(HOME)/.local
 JOBS ?= $(shell nproc)
 
 .PHONY: all deps build test run bench format clean
@@ -22,8 +24,9 @@ test: build
 run: deps
 	cmake -S . -B $(RUN_BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELLANS_BUILD_TESTS=OFF
 	cmake --build $(RUN_BUILD_DIR) -j $(JOBS)
-	tools/install-desktop-entry $(RUN_BUILD_DIR)
-	tools/start-app $(RUN_BUILD_DIR)
+	cmake --install $(RUN_BUILD_DIR) --prefix "$(PREFIX)"
+	tools/install-desktop-entry "$(PREFIX)/bin/pellans"
+	tools/start-app "$(PREFIX)/bin/pellans"
 
 bench: deps
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPELLANS_BUILD_TESTS=OFF -DPELLANS_BUILD_BENCH=ON

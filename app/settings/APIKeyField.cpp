@@ -2,6 +2,7 @@
 
 #include "app/settings/SettingsEnvironment.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -20,14 +21,14 @@ QColor separatorColour(const QPalette& palette) {
 
 } // namespace
 
-APIKeyField::APIKeyField(SettingsEnvironment* environment, QWidget* parent)
+APIKeyField::APIKeyField(const QString& title, const QString& prompt,
+                         SettingsEnvironment* environment, QWidget* parent)
     : QLineEdit(parent)
     , environment_(environment) {
     setObjectName(u"apiKey"_s);
-    setAccessibleName(u"API key"_s);
+    setAccessibleName(title);
     setEchoMode(QLineEdit::Password);
-    // Linear's personal API keys begin with "lin_api_".
-    setPlaceholderText(u"lin_api_\u2026"_s);
+    setPlaceholderText(prompt);
     setFrame(false);
     setTextMargins(sidePadding, 0, sidePadding, 0);
     // Any height: the field takes the height of its row.
@@ -86,6 +87,31 @@ void APIKeyField::focusInEvent(QFocusEvent* event) {
 void APIKeyField::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
     update();
+}
+
+void APIKeyField::forget() {
+    // setText, unlike clear(), also drops the undo history, which would keep the text in
+    // memory.
+    setText(QString());
+}
+
+void APIKeyField::showEvent(QShowEvent* event) {
+    QLineEdit::showEvent(event);
+    QWidget* shownIn = window();
+    if (shownIn == window_)
+        return;
+    if (window_)
+        window_->removeEventFilter(this);
+    window_ = shownIn;
+    window_->installEventFilter(this);
+}
+
+bool APIKeyField::eventFilter(QObject* watched, QEvent* event) {
+    // The window put away, also while the field itself is folded out of sight; a minimised
+    // window (a hide the window system makes) keeps the text.
+    if (watched == window_ && event->type() == QEvent::Hide && !event->spontaneous())
+        forget();
+    return QLineEdit::eventFilter(watched, event);
 }
 
 } // namespace pellans

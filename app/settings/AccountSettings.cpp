@@ -71,6 +71,13 @@ void AccountSettings::setValues(Values values) {
     Q_EMIT changed();
 }
 
+void AccountSettings::setHasGitHubClientID(bool has) {
+    if (has == hasGitHubClientID_)
+        return;
+    hasGitHubClientID_ = has;
+    Q_EMIT changed();
+}
+
 AccountSettings::Values AccountSettings::valuesOf(const AppModel& model) {
     Values values;
     values.github = model.sourceCard(SourceName::github);

@@ -112,6 +112,11 @@ public:
     AvatarCache* avatars() const { return avatars_; }
     void setAvatars(AvatarCache* avatars) { avatars_ = avatars; }
 
+    // Whether this build has a GitHub OAuth client id, so the device flow can run; without
+    // one, the GitHub page points to a pasted token. True unless told otherwise.
+    bool hasGitHubClientID() const { return hasGitHubClientID_; }
+    void setHasGitHubClientID(bool has);
+
     TextClipboard* clipboard() const { return clipboard_; }
     // Replaces the system clipboard; the caller keeps ownership.
     void setClipboard(TextClipboard* clipboard);
@@ -133,6 +138,7 @@ Q_SIGNALS:
 
 private:
     Values values_;
+    bool hasGitHubClientID_ = true;
     Clock now_;
     MinuteTicker* ticker_;
     QPointer<AvatarCache> avatars_;

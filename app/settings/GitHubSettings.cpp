@@ -5,6 +5,7 @@
 #include "app/settings/AccountHeader.h"
 #include "app/settings/AccountSettings.h"
 #include "app/settings/Divider.h"
+#include "app/settings/KeySection.h"
 #include "app/settings/LastFetchRow.h"
 #include "app/settings/RoleLabel.h"
 #include "app/settings/SettingRow.h"
@@ -17,6 +18,8 @@
 #include <QPushButton>
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -41,6 +44,16 @@ QVBoxLayout* column(QWidget* widget, int spacing) {
 
 QFont roleFont(const SettingsEnvironment* environment, TypeScale::Role role) {
     return (environment ? environment->typeScale() : TypeScale{}).font(role);
+}
+
+// Starts a token sign-in and clears the page's busy flag when it is over, whatever the
+// outcome. The page may be gone by then: its state went with it.
+QCoro::Task<void> runTokenSignIn(QPointer<GitHubSettings> page, QPointer<AccountSettings> settings,
+                                 AppCommand command, std::function<void()> finished) {
+    if (settings)
+        co_await settings->run(std::move(command));
+    if (page)
+        finished();
 }
 
 GitHubSettings::Content contentOf(const SignInState::Status& status) {
@@ -152,6 +165,28 @@ GitHubSettings::GitHubSettings(AccountSettings* settings, SettingsEnvironment* e
     layout->addWidget(signedInRows_);
     connect(disconnect_, &QPushButton::clicked, this, &GitHubSettings::disconnectAccount);
 
+    // Until signed in: a pasted token instead of the device flow.
+    tokenRows_ = new QWidget(this);
+    tokenRows_->setObjectName(u"tokenRows"_s);
+    auto* tokenRows = column(tokenRows_, rowSpacing);
+    tokenRows->addWidget(new Divider(Qt::Horizontal, tokenRows_));
+    tokens_ = new KeySection(
+        {
+            .disclosure = u"Use a personal access token instead"_s,
+            .title = u"Personal access token"_s,
+            // Fine-grained tokens cannot read notifications.
+            .explanation = u"Paste a classic token with the notifications and repo scopes."_s,
+            .prompt = u"ghp_\u2026"_s,
+            .submit = u"Sign In"_s,
+            .link = u"Create a token on GitHub"_s,
+        },
+        environment, tokenRows_);
+    tokens_->setObjectName(u"tokenSection"_s);
+    tokenRows->addWidget(tokens_);
+    layout->addWidget(tokenRows_);
+    connect(tokens_, &KeySection::submitRequested, this, &GitHubSettings::signInWithToken);
+    connect(tokens_, &KeySection::linkClicked, this, &GitHubSettings::openTokenPage);
+
     for (QPushButton* button : {openGitHub_, copyCode_, cancel_, disconnect_})
         button->setAutoDefault(false);
 
@@ -203,6 +238,54 @@ void GitHubSettings::disconnectAccount() {
     if (settings_)
         startDetached(settings_->run(AppCommand::signOut()), lcSettings(),
                       u"Signing out of GitHub"_s);
+}
+
+void GitHubSettings::signInWithToken() {
+    if (!tokens_->hasKey() || signingIn_)
+        return;
+    setSigningIn(true);
+    // The token goes as typed: the command trims it.
+    AppCommand command = AppCommand::signInWithToken(tokens_->key());
+    QPointer<GitHubSettings> page(this);
+    startDetached(runTokenSignIn(page, settings_, std::move(command),
+                                 [page] {
+                                     if (page->content_ == Content::signedIn)
+                                         page->tokens_->forgetKey();
+                                     page->setSigningIn(false);
+                                 }),
+                  lcSettings(), u"Signing in to GitHub with a token"_s);
+}
+
+void GitHubSettings::setSigningIn(bool signingIn) {
+    signingIn_ = signingIn;
+    tokens_->setBusy(signingIn);
+}
+
+void GitHubSettings::openTokenPage() {
+    if (settings_)
+        settings_->openUrl(newTokenURL());
+}
+
+void GitHubSettings::setTokenSectionShown(bool shown) {
+    tokens_->setKeyShown(shown);
+}
+
+QString GitHubSettings::token() const {
+    return tokens_->key();
+}
+
+std::optional<bool> GitHubSettings::tokenShown() const {
+    return tokens_->keyShown();
+}
+
+bool GitHubSettings::tokenSectionExpanded() const {
+    return tokens_->expanded();
+}
+
+const QUrl& GitHubSettings::newTokenURL() {
+    static const QUrl url(
+        u"https://github.com/settings/tokens/new?scopes=notifications,repo&description=Pellans"_s);
+    return url;
 }
 
 bool GitHubSettings::copied() const {
@@ -264,8 +347,9 @@ void GitHubSettings::showValues() {
                               (content_ == Content::signedIn && needsSignIn));
     signInButton_->setTint(content_ == Content::signedIn ? systemOrange() : QColor());
 
-    // An error kept with another status belongs to an earlier attempt: not shown here.
-    const bool showsError = content_ == Content::signedOut && signIn.error.has_value();
+    // An error kept while signed in belongs to an earlier attempt: not shown here. While a
+    // code waits, the flow started without an error, so one now is a token's refusal.
+    const bool showsError = content_ != Content::signedIn && signIn.error.has_value();
     errorLine_->setText(showsError ? errorText(*signIn.error) : QString());
     signedOutRows_->setVisible(showsError);
 
@@ -281,6 +365,13 @@ void GitHubSettings::showValues() {
 
     signedInRows_->setVisible(content_ == Content::signedIn);
     lastFetch_->setLastRefreshAt(values.status(SourceName::github).lastRefreshAt);
+
+    // Signed in, the token is no longer needed here.
+    tokenRows_->setVisible(content_ != Content::signedIn);
+    if (content_ == Content::signedIn)
+        tokens_->forgetKey();
+    const bool hasClientID = !settings_ || settings_->hasGitHubClientID();
+    tokens_->setPointsToKey(!hasClientID || signIn.error == SignInError::tokenRejected);
 }
 
 void GitHubSettings::showCopied() {

@@ -17,17 +17,23 @@ namespace pellans {
 class AccountHeader;
 class AccountSettings;
 class Explanation;
+class KeySection;
 class LastFetchRow;
 class ProminentButton;
 class RoleLabel;
 class SettingRow;
 class SettingsEnvironment;
 
-// The GitHub page's account section: the account, and the device-flow sign-in. Signed out
-// it offers "Sign in with GitHub" and says why the last sign-in failed; while a code waits
-// it shows the code to enter on GitHub with ways to copy it, open GitHub's page and cancel;
-// signed in it shows the last fetch and "Disconnect". It reads the account values and sends
-// its gestures through them; it does no network work.
+// The GitHub page's account section: the account, and the two ways to sign in, GitHub's
+// device flow and a pasted personal access token. Signed out it offers "Sign in with GitHub"
+// and says why the last sign-in failed; while a code waits it shows the code to enter on
+// GitHub with ways to copy it, open GitHub's page and cancel; until signed in, a disclosure
+// group below offers the token instead; signed in it shows the last fetch and "Disconnect".
+// It reads the account values and sends its gestures through them; it does no network work.
+//
+// The token section opens by itself while the build has no client id for the device flow or
+// GitHub rejected the token, until the user opens or closes it. The token as typed stays
+// after a refusal, to be corrected, and is emptied once GitHub is signed in.
 //
 // Whether the code counts as copied is the page's own: set by "Sign in with GitHub" (which
 // copies the code) and by "Copy code" (to whether the clipboard took it). Until either, it
@@ -55,11 +61,29 @@ public:
     void cancelWaiting();
     // "Disconnect": signs out, without asking.
     void disconnectAccount();
+    // "Sign In" and Return in the token field: signs in with the token as typed (the core
+    // trims it). Ignored while the token is blank or a token sign-in is under way.
+    void signInWithToken();
+    // "Create a token on GitHub": GitHub's page for a new classic token with the scopes
+    // Pellans reads with, in the browser.
+    void openTokenPage();
+    // Opens or closes the token section as the user does; from then on it no longer opens
+    // or closes by itself.
+    void setTokenSectionShown(bool shown);
 
     // ---- State ----
 
     Content content() const { return content_; }
     bool copied() const;
+    // A token sign-in started here is under way.
+    bool signingIn() const { return signingIn_; }
+    QString token() const;
+    // The user's own choice; unset until the user opens or closes the token section.
+    std::optional<bool> tokenShown() const;
+    bool tokenSectionExpanded() const;
+
+    // GitHub's page for a new classic token with the notifications and repo scopes.
+    static const QUrl& newTokenURL();
 
     // The sentence for a failed sign-in.
     static QString errorText(SignInError error);
@@ -82,15 +106,19 @@ public:
     LastFetchRow* lastFetchRow() const { return lastFetch_; }
     SettingRow* disconnectRow() const { return disconnectRow_; }
     QPushButton* disconnectButton() const { return disconnect_; }
+    QWidget* tokenRows() const { return tokenRows_; }
+    KeySection* tokens() const { return tokens_; }
 
 private:
     void showValues();
     void showCopied();
+    void setSigningIn(bool signingIn);
     QString waitingCode() const;
 
     QPointer<AccountSettings> settings_;
     QPointer<SettingsEnvironment> environment_;
     Content content_ = Content::signedOut;
+    bool signingIn_ = false;
     // Set by the user's own gestures; until then the clipboard decides.
     std::optional<bool> copied_;
     // The page "Open GitHub" opens, as the values gave it when the content was built.
@@ -110,6 +138,8 @@ private:
     LastFetchRow* lastFetch_;
     SettingRow* disconnectRow_;
     QPushButton* disconnect_;
+    QWidget* tokenRows_;
+    KeySection* tokens_;
 };
 
 } // namespace pellans

@@ -4,6 +4,7 @@
 #include "app/settings/APIKeyField.h"
 #include "app/settings/AccountHeader.h"
 #include "app/settings/Divider.h"
+#include "app/settings/KeySection.h"
 #include "app/settings/LastFetchRow.h"
 #include "app/settings/LinearSettingsModel.h"
 #include "app/settings/RoleLabel.h"
@@ -16,7 +17,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -28,9 +28,6 @@ namespace pellans {
 namespace {
 
 constexpr int rowSpacing = 8;
-constexpr int keySectionSpacing = 10;
-constexpr int keySectionTopPadding = 8;
-constexpr int keyControlsSpacing = 8;
 constexpr qreal buttonRadius = 5;
 
 QColor failureRed() {
@@ -89,103 +86,6 @@ private:
     static constexpr int sidePadding = 10;
 
     std::optional<QColor> tint_;
-};
-
-// A button drawn as a link: its text in the link colour, underlined under the pointer.
-class LinkButton : public QPushButton {
-public:
-    LinkButton(const QString& text, QWidget* parent)
-        : QPushButton(text, parent) {
-        setCursor(Qt::PointingHandCursor);
-        setFlat(true);
-        setAttribute(Qt::WA_Hover);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-
-    QSize sizeHint() const override {
-        const QFontMetrics metrics(font());
-        return {metrics.horizontalAdvance(text()) + 4, metrics.height() + 4};
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        QFont shown = font();
-        shown.setUnderline(underMouse());
-        painter.setFont(shown);
-        QColor colour = palette().color(QPalette::Link);
-        if (!isEnabled())
-            colour = withAlpha(colour, 0.4f);
-        painter.setPen(colour);
-        painter.drawText(rect().adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
-        if (hasFocus()) {
-            painter.setPen(QPen(withAlpha(palette().color(QPalette::Highlight), 0.6f), 1));
-            painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-        }
-    }
-};
-
-// The API-key section's title: a chevron that points right while the section is closed and
-// down while it is open, then the text in the secondary style.
-class DisclosureButton : public QToolButton {
-public:
-    DisclosureButton(const QString& text, SettingsEnvironment* environment, QWidget* parent)
-        : QToolButton(parent)
-        , environment_(environment) {
-        setText(text);
-        setCheckable(true);
-        setArrowType(Qt::RightArrow);
-        setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        setAutoRaise(true);
-        setCursor(Qt::PointingHandCursor);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        connect(this, &QToolButton::toggled, this,
-                [this](bool open) { setArrowType(open ? Qt::DownArrow : Qt::RightArrow); });
-    }
-
-    QSize sizeHint() const override {
-        const QFontMetrics metrics(font());
-        return {chevronSpace() + metrics.horizontalAdvance(text()) + 2, metrics.height() + 4};
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const bool increasedContrast = environment_ && environment_->increasedContrast();
-        const QColor colour = styledColor(palette().color(QPalette::WindowText),
-                                          TextStyle::secondary, increasedContrast);
-        // The chevron, centred in its square.
-        const qreal side = QFontMetrics(font()).height() * 0.3;
-        const QPointF centre(chevronSpace() / 2.0 - 1, height() / 2.0);
-        QPainterPath chevron;
-        if (isChecked()) {
-            chevron.moveTo(centre + QPointF(-side, -side / 2));
-            chevron.lineTo(centre + QPointF(0, side / 2));
-            chevron.lineTo(centre + QPointF(side, -side / 2));
-        } else {
-            chevron.moveTo(centre + QPointF(-side / 2, -side));
-            chevron.lineTo(centre + QPointF(side / 2, 0));
-            chevron.lineTo(centre + QPointF(-side / 2, side));
-        }
-        painter.setPen(QPen(colour, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.drawPath(chevron);
-        painter.setPen(colour);
-        painter.setFont(font());
-        painter.drawText(rect().adjusted(chevronSpace(), 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                         text());
-        if (hasFocus()) {
-            painter.setPen(QPen(withAlpha(palette().color(QPalette::Highlight), 0.6f), 1));
-            painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-        }
-    }
-
-private:
-    int chevronSpace() const { return QFontMetrics(font()).height(); }
-
-    QPointer<SettingsEnvironment> environment_;
 };
 
 QVBoxLayout* column(QWidget* widget, int spacing) {
@@ -266,38 +166,22 @@ LinearSettings::LinearSettings(LinearSettingsModel* model, SettingsEnvironment* 
     notConnectedRows_->setObjectName(u"notConnected"_s);
     auto* notConnected = column(notConnectedRows_, rowSpacing);
     notConnected->addWidget(new Divider(Qt::Horizontal, notConnectedRows_));
-    keyDisclosure_ =
-        new DisclosureButton(u"Use an API key instead"_s, environment, notConnectedRows_);
-    keyDisclosure_->setObjectName(u"useAPIKey"_s);
-    notConnected->addWidget(keyDisclosure_, 0, Qt::AlignLeft);
-    keySection_ = new QWidget(notConnectedRows_);
-    keySection_->setObjectName(u"keySection"_s);
-    auto* section = column(keySection_, keySectionSpacing);
-    section->setContentsMargins(0, keySectionTopPadding, 0, 0);
-    auto* keyControls = new QWidget;
-    auto* keyControlsLayout = new QHBoxLayout(keyControls);
-    keyControlsLayout->setContentsMargins(0, 0, 0, 0);
-    keyControlsLayout->setSpacing(keyControlsSpacing);
-    keyField_ = new APIKeyField(environment, keyControls);
-    keyConnectButton_ = new QPushButton(u"Connect"_s, keyControls);
-    keyConnectButton_->setObjectName(u"connectWithKey"_s);
-    keyConnectButton_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    keyControlsLayout->addWidget(keyField_);
-    keyControlsLayout->addWidget(keyConnectButton_, 0, Qt::AlignVCenter);
-    keyControls->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    section->addWidget(new SettingRow(u"API key"_s, u"Paste a personal API key."_s, keyControls,
-                                      environment, keySection_));
-    createKeyLink_ =
-        new LinkButton(u"Create a key in Linear\u2019s Security & access settings"_s, keySection_);
-    createKeyLink_->setObjectName(u"createKey"_s);
-    section->addWidget(createKeyLink_, 0, Qt::AlignLeft);
-    notConnected->addWidget(keySection_);
+    keys_ = new KeySection(
+        {
+            .disclosure = u"Use an API key instead"_s,
+            .title = u"API key"_s,
+            .explanation = u"Paste a personal API key."_s,
+            // Linear's personal API keys begin with "lin_api_".
+            .prompt = u"lin_api_\u2026"_s,
+            .submit = u"Connect"_s,
+            .link = u"Create a key in Linear\u2019s Security & access settings"_s,
+        },
+        environment, notConnectedRows_);
+    keys_->setObjectName(u"apiKeySection"_s);
+    notConnected->addWidget(keys_);
     layout->addWidget(notConnectedRows_);
-    connect(keyDisclosure_, &QToolButton::clicked, this, &LinearSettings::setKeySectionShown);
-    connect(keyField_, &QLineEdit::textChanged, this, &LinearSettings::updateControls);
-    connect(keyField_, &QLineEdit::returnPressed, this, &LinearSettings::connectWithKey);
-    connect(keyConnectButton_, &QPushButton::clicked, this, &LinearSettings::connectWithKey);
-    connect(createKeyLink_, &QPushButton::clicked, this, &LinearSettings::openSecuritySettings);
+    connect(keys_, &KeySection::submitRequested, this, &LinearSettings::connectWithKey);
+    connect(keys_, &KeySection::linkClicked, this, &LinearSettings::openSecuritySettings);
 
     // Why the last attempt failed, under either set of rows.
     failureDivider_ = new Divider(Qt::Horizontal, this);
@@ -313,11 +197,9 @@ LinearSettings::LinearSettings(LinearSettingsModel* model, SettingsEnvironment* 
 
     const auto restyle = [this] {
         const QFont text = roleFont(environment_, TypeScale::Role::rowTitle);
-        for (QPushButton* button : {signInAgainButton_, connectButton_, disconnectButton_,
-                                    securityLink_, keyConnectButton_, createKeyLink_})
+        for (QPushButton* button :
+             {signInAgainButton_, connectButton_, disconnectButton_, securityLink_})
             button->setFont(text);
-        keyDisclosure_->setFont(roleFont(environment_, TypeScale::Role::rowDetail));
-        keyDisclosure_->updateGeometry();
     };
     restyle();
     if (environment)
@@ -334,14 +216,35 @@ const QUrl& LinearSettings::securitySettingsURL() {
 }
 
 QString LinearSettings::key() const {
-    return keyField_->text();
+    return keys_->key();
+}
+
+std::optional<bool> LinearSettings::keyShown() const {
+    return keys_->keyShown();
 }
 
 bool LinearSettings::keySectionExpanded() const {
-    if (keyShown_)
-        return *keyShown_;
-    const bool pointsToKey = model_ && model_->values().linearSignInState.pointsToKey();
-    return !key().isEmpty() || pointsToKey;
+    return keys_->expanded();
+}
+
+QToolButton* LinearSettings::keyDisclosure() const {
+    return keys_->disclosure();
+}
+
+QWidget* LinearSettings::keySection() const {
+    return keys_->content();
+}
+
+APIKeyField* LinearSettings::keyField() const {
+    return keys_->field();
+}
+
+QPushButton* LinearSettings::keyConnectButton() const {
+    return keys_->submitButton();
+}
+
+QPushButton* LinearSettings::createKeyLink() const {
+    return keys_->link();
 }
 
 void LinearSettings::showValues() {
@@ -364,6 +267,7 @@ void LinearSettings::showValues() {
     securityLink_->setVisible(byKey);
 
     notConnectedRows_->setVisible(!isConnected);
+    keys_->setPointsToKey(values.linearSignInState.pointsToKey());
 
     const std::optional<QString> failure = values.linearSignInState.failureMessage();
     failureLine_->setText(failure.value_or(QString()));
@@ -374,10 +278,7 @@ void LinearSettings::showValues() {
 }
 
 void LinearSettings::updateControls() {
-    const bool expanded = keySectionExpanded();
-    keyDisclosure_->setChecked(expanded);
-    keySection_->setVisible(expanded);
-    keyConnectButton_->setEnabled(!key().trimmed().isEmpty() && !connecting_);
+    keys_->setBusy(connecting_);
     connectButton_->setEnabled(!connecting_);
     signInAgainButton_->setEnabled(!connecting_);
 }
@@ -388,8 +289,7 @@ void LinearSettings::setConnecting(bool connecting) {
 }
 
 void LinearSettings::setKeySectionShown(bool shown) {
-    keyShown_ = shown;
-    updateControls();
+    keys_->setKeyShown(shown);
 }
 
 void LinearSettings::connectLinear() {
@@ -399,7 +299,7 @@ void LinearSettings::connectLinear() {
 }
 
 void LinearSettings::connectWithKey() {
-    if (key().trimmed().isEmpty() || connecting_)
+    if (!keys_->hasKey() || connecting_)
         return;
     startConnect(true);
 }
@@ -413,7 +313,7 @@ void LinearSettings::startConnect(bool withKey) {
     startDetached(runConnect(page, model_, std::move(command), withKey,
                              [page](bool clearKey) {
                                  if (clearKey)
-                                     page->keyField_->clear();
+                                     page->keys_->forgetKey();
                                  page->setConnecting(false);
                              }),
                   lcSettings(), u"Connecting Linear from its page"_s);

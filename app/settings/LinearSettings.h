@@ -15,6 +15,7 @@ namespace pellans {
 class APIKeyField;
 class AccountHeader;
 class Divider;
+class KeySection;
 class LastFetchRow;
 class LinearSettingsModel;
 class RoleLabel;
@@ -56,7 +57,7 @@ public:
     QString key() const;
     bool connecting() const { return connecting_; }
     // The user's own choice; unset until the user opens or closes the section.
-    std::optional<bool> keyShown() const { return keyShown_; }
+    std::optional<bool> keyShown() const;
     bool keySectionExpanded() const;
 
     // The address of Linear's Security & access settings.
@@ -73,11 +74,12 @@ public:
     LastFetchRow* lastFetchRow() const { return lastFetch_; }
     SettingRow* disconnectRow() const { return disconnectRow_; }
     QPushButton* securityLink() const { return securityLink_; }
-    QToolButton* keyDisclosure() const { return keyDisclosure_; }
-    QWidget* keySection() const { return keySection_; }
-    APIKeyField* keyField() const { return keyField_; }
-    QPushButton* keyConnectButton() const { return keyConnectButton_; }
-    QPushButton* createKeyLink() const { return createKeyLink_; }
+    KeySection* keys() const { return keys_; }
+    QToolButton* keyDisclosure() const;
+    QWidget* keySection() const;
+    APIKeyField* keyField() const;
+    QPushButton* keyConnectButton() const;
+    QPushButton* createKeyLink() const;
     RoleLabel* failureLine() const { return failureLine_; }
 
 private:
@@ -89,7 +91,6 @@ private:
     QPointer<LinearSettingsModel> model_;
     QPointer<SettingsEnvironment> environment_;
     bool connecting_ = false;
-    std::optional<bool> keyShown_;
 
     AccountHeader* header_;
     QPushButton* signInAgainButton_;
@@ -101,11 +102,7 @@ private:
     Divider* securityDivider_;
     QPushButton* securityLink_;
     QWidget* notConnectedRows_;
-    QToolButton* keyDisclosure_;
-    QWidget* keySection_;
-    APIKeyField* keyField_;
-    QPushButton* keyConnectButton_;
-    QPushButton* createKeyLink_;
+    KeySection* keys_;
     Divider* failureDivider_;
     RoleLabel* failureLine_;
 };

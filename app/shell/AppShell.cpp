@@ -201,6 +201,7 @@ AppShell::AppShell(Setup setup, QObject* parent)
         &systemNow, new MinuteTicker(&systemNow, MinuteTicker::Mode::manual, this));
     accountSettings_->setAvatars(avatars_.get());
     accountSettings_->setOpenUrl([this](const QUrl& url) { openUrl(url); });
+    accountSettings_->setHasGitHubClientID(setup_.build.githubClientId.has_value());
     accountSettings_->follow(model_.get());
     linearSettings_ = std::make_unique<LinearSettingsModel>(
         LinearSettingsModel::Run(), [this](const QUrl& url) { return openUrl(url); });

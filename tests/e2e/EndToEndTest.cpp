@@ -12,6 +12,8 @@
 #include "app/settings/APIKeyField.h"
 #include "app/settings/AccountCard.h"
 #include "app/settings/AccountsOverview.h"
+#include "app/settings/GitHubSettings.h"
+#include "app/settings/KeySection.h"
 #include "app/settings/LinearSettings.h"
 #include "app/settings/SettingsNavigation.h"
 #include "app/settings/SettingsSidebar.h"
@@ -186,11 +188,45 @@ TEST_F(EndToEnd, FirstStartOpensAccountsAndAPastedTokenFillsTheCards) {
     EXPECT_TRUE(accounts->isVisible()) << "Settings does not show the Accounts page";
     EXPECT_EQ(rig.github.server().requestCount(), 0);
 
-    // A pasted token, with the blanks a paste brings: GitHub's account query accepts it.
-    ASSERT_TRUE(rig.run(AppCommand::signInWithToken(u"  "_s + rig.github.token + u"\n"_s)));
+    // The GitHub page, from the sidebar. A build without a GitHub client id cannot run the
+    // device flow: the page opens its token section by itself. (A build with one keeps it
+    // closed; the user opens it.)
+    auto* sidebar = settings->findChild<SettingsSidebar*>();
+    ASSERT_NE(sidebar, nullptr);
+    QTest::mouseClick(sidebar->pageRow(SettingsPage::github), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return app.settingsNavigation().page() == SettingsPage::github; }))
+        << "Settings did not turn to the GitHub page";
+    GitHubSettings* page = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        page = settings->findChild<GitHubSettings*>();
+        return page && page->isVisible();
+    })) << "the GitHub page";
+    if (buildconfig::githubClientID[0] == '\0')
+        EXPECT_TRUE(page->tokenSectionExpanded()) << "the page does not point to the token";
+    else if (!page->tokenSectionExpanded())
+        QTest::mouseClick(page->tokens()->disclosure(), Qt::LeftButton);
+    APIKeyField* field = page->tokens()->field();
+    ASSERT_TRUE(waitFor([&] { return field->isVisible(); }));
+    // Painted now, for the picture: a page's first paint waits for the window's next frame.
+    settings->repaint();
+    rig.settle();
+    rig.screenshot(u"github-page"_s);
+
+    // A token typed with the blanks a paste brings, then Return: GitHub's account query
+    // accepts it.
+    settings->activateWindow();
+    field->setFocus();
+    QTest::keyClicks(field, u"  "_s + rig.github.token + u" "_s);
+    QTest::keyClick(field, Qt::Key_Return);
+    // The sign-in is over once the page is no longer busy with it: the first refresh included.
+    EXPECT_TRUE(page->signingIn()) << "Return started no sign-in";
+    ASSERT_TRUE(waitFor([&] { return !page->signingIn(); })) << "the sign-in did not end";
     const SignInState::Status::SignedIn* signedIn =
         app.model().state().signInState.status.asSignedIn();
     ASSERT_NE(signedIn, nullptr);
+    EXPECT_TRUE(waitFor([&] { return !page->tokenRows()->isVisible(); }))
+        << "the token section is still shown";
+    EXPECT_TRUE(field->text().isEmpty()) << "the token stays in its field";
     EXPECT_EQ(signedIn->login, rig.github.login);
     EXPECT_EQ(storedSecret(KeychainTokenStore::github()), rig.github.token)
         << "the token is kept in the Secret Service, trimmed";

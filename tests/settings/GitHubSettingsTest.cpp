@@ -1,14 +1,23 @@
 #include "tests/settings/AccountFixtures.h"
 
+#include "app/notch/FrameDriver.h"
+#include "app/settings/APIKeyField.h"
 #include "app/settings/AccountButtons.h"
 #include "app/settings/AccountHeader.h"
+#include "app/settings/ConnectedAccounts.h"
 #include "app/settings/GitHubSettings.h"
+#include "app/settings/KeySection.h"
 #include "app/settings/LastFetchRow.h"
+#include "app/settings/LinearSettings.h"
+#include "app/settings/LinearSettingsModel.h"
 #include "app/settings/RoleLabel.h"
 #include "app/settings/SettingRow.h"
+#include "app/settings/SettingsObjects.h"
+#include "app/settings/SettingsView.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -272,6 +281,317 @@ TEST(LastFetchRow, ReadsTheAgeFromTheClockAtEachMinute) {
     EXPECT_EQ(row.age()->text(), u"1m ago"_s);
     row.setLastRefreshAt(std::nullopt);
     EXPECT_EQ(row.age()->text(), u"not yet"_s);
+}
+
+// ---- Signing in with a pasted token ----
+
+// The page with the token commands in the test's hands: each waits at `gate` while it is
+// set, then leaves the sign-in state that `after` gives, as the next rendered state would.
+struct TokenPage : Page {
+    explicit TokenPage(bool hasClientID = false) {
+        world.settings.setHasGitHubClientID(hasClientID);
+        world.settings.setRun([this](AppCommand command) { return perform(std::move(command)); });
+        signedOut();
+    }
+
+    QCoro::Task<void> perform(AppCommand command) {
+        const auto* withToken = std::get_if<AppCommand::SignInWithToken>(&command.value);
+        sent.append(withToken ? withToken->token : u"another command"_s);
+        if (gate)
+            co_await gate->wait();
+        if (after == Outcome::accepted)
+            signedIn();
+        else if (after == Outcome::refused)
+            signedOut(SignInError::tokenRejected);
+    }
+
+    KeySection& tokens() const { return *page->tokens(); }
+    APIKeyField* field() const { return tokens().field(); }
+    void type(const QString& text) const {
+        page->window()->activateWindow();
+        field()->setFocus();
+        // As a paste puts it in.
+        field()->insert(text);
+    }
+    void pressReturn() const { QTest::keyClick(field(), Qt::Key_Return); }
+
+    enum class Outcome { none, accepted, refused };
+    Outcome after = Outcome::none;
+    test::Gate* gate = nullptr;
+    QStringList sent;
+};
+
+TEST(GitHubSettings, TheTokenSectionOpensByItselfUntilTheUserChooses) {
+    struct Case {
+        const char* name;
+        bool hasClientID;
+        std::optional<SignInError> error;
+        bool open;
+    };
+    const Case cases[] = {
+        {"client id, no error", true, std::nullopt, false},
+        {"no client id", false, std::nullopt, true},
+        {"token rejected", true, SignInError::tokenRejected, true},
+        {"denied", true, SignInError::denied, false},
+        {"offline", true, SignInError::offline, false},
+    };
+    for (const Case& c : cases) {
+        TokenPage p(c.hasClientID);
+        p.signedOut(c.error);
+        EXPECT_TRUE(p.shows(p.page->tokenRows())) << c.name;
+        EXPECT_EQ(p.page->tokenSectionExpanded(), c.open) << c.name;
+        EXPECT_EQ(p.shows(p.tokens().content()), c.open) << c.name;
+        EXPECT_EQ(p.tokens().disclosure()->isChecked(), c.open) << c.name;
+        EXPECT_EQ(p.tokens().disclosure()->text(), u"Use a personal access token instead"_s);
+    }
+
+    // Closed by hand, it stays closed on the next failure; opened by hand, it stays open.
+    TokenPage closed;
+    clickOn(closed.tokens().disclosure());
+    EXPECT_EQ(closed.page->tokenShown(), false);
+    closed.signedOut(SignInError::tokenRejected);
+    EXPECT_FALSE(closed.shows(closed.tokens().content()));
+    TokenPage opened(true);
+    clickOn(opened.tokens().disclosure());
+    opened.signedOut(SignInError::denied);
+    EXPECT_TRUE(opened.shows(opened.tokens().content()));
+
+    // Offered while a code waits too; hidden while signed in.
+    TokenPage waiting;
+    waiting.waiting();
+    EXPECT_TRUE(waiting.shows(waiting.page->tokenRows()));
+    waiting.signedIn();
+    EXPECT_FALSE(waiting.shows(waiting.page->tokenRows()));
+}
+
+TEST(GitHubSettings, TheTokenRowIsTheKeyFieldsTwin) {
+    TokenPage p;
+    SettingRow* row = p.tokens().row();
+    EXPECT_EQ(row->label()->title()->text(), u"Personal access token"_s);
+    EXPECT_EQ(row->label()->explanation()->text(),
+              u"Paste a classic token with the notifications and repo scopes."_s);
+    EXPECT_EQ(p.field()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(p.field()->placeholderText(), u"ghp_\u2026"_s);
+    EXPECT_EQ(p.field()->accessibleName(), u"Personal access token"_s);
+    EXPECT_EQ(p.field()->width(), 196);
+    EXPECT_EQ(p.tokens().submitButton()->text(), u"Sign In"_s);
+    EXPECT_EQ(p.tokens().link()->text(), u"Create a token on GitHub"_s);
+
+    clickOn(p.tokens().link());
+    EXPECT_EQ(p.world.opened, QList<QUrl>{QUrl(u"https://github.com/settings/tokens/new?scopes="
+                                               u"notifications,repo&description=Pellans"_s)});
+    EXPECT_TRUE(p.sent.isEmpty());
+}
+
+TEST(GitHubSettings, ABlankTokenSendsNothing) {
+    for (const QString& blank : {QString(), u"   "_s, u" \n\t \r\n"_s}) {
+        TokenPage p;
+        p.type(blank);
+        EXPECT_FALSE(p.tokens().submitButton()->isEnabled());
+        p.pressReturn();
+        p.page->signInWithToken();
+        settle();
+        EXPECT_TRUE(p.sent.isEmpty());
+        EXPECT_FALSE(p.page->signingIn());
+    }
+}
+
+TEST(GitHubSettings, ATokenGoesAsTypedOnceAndEmptiesWhenSignedIn) {
+    for (const bool byReturn : {true, false}) {
+        SCOPED_TRACE(byReturn ? "Return" : "Sign In");
+        TokenPage p;
+        test::Gate gate;
+        p.gate = &gate;
+        p.after = TokenPage::Outcome::accepted;
+        p.type(u"  ghp_x \n"_s);
+        EXPECT_TRUE(p.tokens().submitButton()->isEnabled());
+        if (byReturn)
+            p.pressReturn();
+        else
+            clickOn(p.tokens().submitButton());
+        settle();
+        EXPECT_EQ(p.sent, QStringList{u"  ghp_x \n"_s});
+        EXPECT_TRUE(p.page->signingIn());
+        EXPECT_FALSE(p.tokens().submitButton()->isEnabled());
+
+        // A second press while the first runs sends nothing.
+        p.pressReturn();
+        p.page->signInWithToken();
+        settle();
+        EXPECT_EQ(p.sent.size(), 1);
+
+        gate.open();
+        settle();
+        EXPECT_FALSE(p.page->signingIn());
+        EXPECT_EQ(p.page->content(), Content::signedIn);
+        EXPECT_TRUE(p.page->token().isEmpty());
+        EXPECT_FALSE(p.shows(p.page->tokenRows()));
+    }
+}
+
+TEST(GitHubSettings, ARefusedTokenStaysToBeCorrected) {
+    TokenPage p;
+    p.after = TokenPage::Outcome::refused;
+    p.type(u"ghp_wrong"_s);
+    p.pressReturn();
+    settle();
+    EXPECT_EQ(p.page->token(), u"ghp_wrong"_s);
+    EXPECT_FALSE(p.page->signingIn());
+    EXPECT_TRUE(p.tokens().submitButton()->isEnabled());
+    EXPECT_TRUE(p.shows(p.tokens().content()));
+    EXPECT_TRUE(p.shows(p.page->errorLine()));
+    EXPECT_EQ(p.page->errorLine()->text(), u"GitHub rejected that token."_s);
+
+    // Refused while a device code waits: the code's flow started without an error, so the
+    // line is the token's.
+    TokenPage waiting(true);
+    waiting.waiting();
+    waiting.type(u"ghp_wrong"_s);
+    waiting.pressReturn();
+    settle();
+    AccountSettings::Values values = waiting.world.settings.values();
+    values.signInState.error = SignInError::tokenRejected;
+    waiting.world.settings.setValues(values);
+    EXPECT_EQ(waiting.page->content(), Content::waiting);
+    EXPECT_TRUE(waiting.shows(waiting.page->errorLine()));
+    EXPECT_EQ(waiting.page->errorLine()->text(), u"GitHub rejected that token."_s);
+}
+
+TEST(GitHubSettings, ASignInThatEndsAfterThePageWentChangesNothing) {
+    TokenPage p;
+    test::Gate gate;
+    p.gate = &gate;
+    p.after = TokenPage::Outcome::accepted;
+    p.type(u"ghp_x"_s);
+    p.pressReturn();
+    settle();
+    p.page.reset();
+    gate.open();
+    settle();
+    EXPECT_NE(p.world.settings.values().signInState.status.asSignedIn(), nullptr);
+}
+
+// The Settings window with both account pages, in a world that never answers.
+struct SecretsWindow {
+    SecretsWindow() {
+        world.settings.setHasGitHubClientID(false);
+        world.settings.setRun([](AppCommand) -> QCoro::Task<void> { co_return; });
+        SettingsObjects objects;
+        objects.navigation = &world.navigation;
+        objects.accounts = &accounts;
+        objects.textSizes = &world.textSizes;
+        objects.accountSettings = &world.settings;
+        objects.linear = &linear;
+        view = std::make_unique<SettingsView>(
+            objects, [] {}, u"1.0.0"_s, &frames);
+        view->show();
+    }
+
+    // Turns to the page and types a secret into its field.
+    template <typename Page>
+    Page* typeOn(SettingsPage settingsPage, APIKeyField* (*fieldOf)(Page*)) {
+        world.navigation.setPage(settingsPage);
+        settle();
+        Page* page = view->findChild<Page*>();
+        if (!page)
+            return nullptr;
+        APIKeyField* field = fieldOf(page);
+        view->activateWindow();
+        field->setFocus();
+        QTest::keyClicks(field, u"secret"_s);
+        return page;
+    }
+
+    AccountWorld world;
+    ConnectedAccounts accounts;
+    LinearSettingsModel linear{[](AppCommand) -> QCoro::Task<void> { co_return; }};
+    FrameDriver frames{[] { return 100.0; }};
+    std::unique_ptr<SettingsView> view;
+};
+
+APIKeyField* tokenFieldOf(GitHubSettings* page) {
+    return page->tokens()->field();
+}
+
+APIKeyField* keyFieldOf(LinearSettings* page) {
+    return page->keyField();
+}
+
+TEST(SettingsWindowSecrets, ClosingTheWindowEmptiesEverySecretField) {
+    SecretsWindow window;
+    LinearSettingsModel::Values linear;
+    linear.linearSignInState.error = LinearSignInError::notConfigured;
+    window.linear.setValues(linear);
+
+    // The page left open when the window closes.
+    for (const SettingsPage page : {SettingsPage::github, SettingsPage::linear}) {
+        SCOPED_TRACE(page == SettingsPage::github ? "GitHub" : "Linear");
+        APIKeyField* field = nullptr;
+        if (page == SettingsPage::github) {
+            GitHubSettings* gitHub = window.typeOn(page, &tokenFieldOf);
+            ASSERT_NE(gitHub, nullptr);
+            field = tokenFieldOf(gitHub);
+        } else {
+            LinearSettings* linearPage = window.typeOn(page, &keyFieldOf);
+            ASSERT_NE(linearPage, nullptr);
+            field = keyFieldOf(linearPage);
+        }
+        ASSERT_EQ(field->text(), u"secret"_s);
+        window.view->close();
+        settle();
+        EXPECT_TRUE(field->text().isEmpty());
+        window.view->show();
+        settle();
+        EXPECT_TRUE(field->text().isEmpty());
+    }
+
+    // A token typed and its section folded by hand: emptied all the same.
+    GitHubSettings* gitHub = window.typeOn(SettingsPage::github, &tokenFieldOf);
+    ASSERT_NE(gitHub, nullptr);
+    clickOn(gitHub->tokens()->disclosure());
+    ASSERT_FALSE(gitHub->tokens()->field()->isVisible());
+    window.view->close();
+    settle();
+    EXPECT_TRUE(gitHub->token().isEmpty());
+
+    // Folding the section keeps what is typed; only the window put away empties it.
+    window.view->show();
+    settle();
+    clickOn(gitHub->tokens()->disclosure());
+    QTest::keyClicks(gitHub->tokens()->field(), u"kept"_s);
+    clickOn(gitHub->tokens()->disclosure());
+    EXPECT_EQ(gitHub->token(), u"kept"_s);
+}
+
+// The GitHub page of the window at the standard text size, for a person to look at: a
+// build without a client id, a refused token, signed in.
+TEST(GitHubSettingsSnapshots, TheTokenSectionInThePage) {
+    SecretsWindow window;
+    window.world.navigation.setPage(SettingsPage::github);
+    settle();
+    saveAccountSnapshot(*window.view, u"github-token-noclientid"_s);
+
+    auto* page = window.view->findChild<GitHubSettings*>();
+    ASSERT_NE(page, nullptr);
+    window.view->activateWindow();
+    page->tokens()->field()->setFocus();
+    QTest::keyClicks(page->tokens()->field(), u"ghp_wrong"_s);
+    AccountSettings::Values values;
+    values.signInState.error = SignInError::tokenRejected;
+    window.world.settings.setValues(values);
+    settle();
+    saveAccountSnapshot(*window.view, u"github-token-refused"_s);
+
+    values.signInState = SignInState{SignInState::Status::signedIn(u"mona"_s)};
+    values.github = card(SourceName::github, SourceCard::State::connected(u"@mona"_s),
+                         AccountAvatar{std::nullopt, u"MO"_s});
+    values.statuses = {
+        {SourceName::github, SourceStatus{std::nullopt, window.world.clock.now().addSecs(-180)}}};
+    window.accounts.setSources({SourceName::github});
+    window.world.settings.setValues(values);
+    settle();
+    saveAccountSnapshot(*window.view, u"github-token-signedin"_s);
+    EXPECT_FALSE(page->tokenRows()->isVisible());
 }
 
 } // namespace
