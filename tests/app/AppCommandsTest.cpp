@@ -2,6 +2,7 @@
 // engine's looking flag.
 
 #include "tests/app/CommandRig.h"
+#include "tests/testsupport/Printers.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,8 @@ struct Credentials {
     bool linearUnreadable;
     QStringList registered;
 };
+
+using pellans::test::PrintTo;
 
 class AppCommandsStartUp : public ::testing::TestWithParam<Credentials> {};
 

@@ -2,6 +2,7 @@
 #include "core/persistence/InMemoryStore.h"
 #include "tests/testsupport/Async.h"
 #include "tests/testsupport/Fakes.h"
+#include "tests/testsupport/Printers.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,8 @@ struct MoveCase {
     SourceName among;
     QList<QString> result;
 };
+
+using pellans::test::PrintTo;
 
 class PellanMove : public ::testing::TestWithParam<MoveCase> {};
 

@@ -1,6 +1,7 @@
 // The frame of every command and the commands that edit Pellans and their items.
 
 #include "tests/app/CommandRig.h"
+#include "tests/testsupport/Printers.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,8 @@ struct OpenCase {
     std::optional<QString> threadId;
     QStringList events;
 };
+
+using pellans::test::PrintTo;
 
 class OpenCommand : public ::testing::TestWithParam<OpenCase> {};
 

@@ -2,6 +2,7 @@
 // follow-ups of a changed sign-in.
 
 #include "tests/app/CommandRig.h"
+#include "tests/testsupport/Printers.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,8 @@ struct GitHubCase {
     std::optional<QString> after;
     bool switchOn;
 };
+
+using pellans::test::PrintTo;
 
 class GitHubSignInCommand : public ::testing::TestWithParam<GitHubCase> {};
 

@@ -1,6 +1,7 @@
 // The notification-thread commands and the three bulk runs.
 
 #include "tests/app/CommandRig.h"
+#include "tests/testsupport/Printers.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,8 @@ struct LocalCase {
     AppCommand command;
     QStringList events;
 };
+
+using pellans::test::PrintTo;
 
 class LocalTransaction : public ::testing::TestWithParam<LocalCase> {};
 

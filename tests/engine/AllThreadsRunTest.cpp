@@ -2,6 +2,7 @@
 #include "core/github/EveryThreadCount.h"
 
 #include "tests/engine/EngineFakes.h"
+#include "tests/testsupport/Printers.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,8 @@ struct PauseCase {
     QList<std::optional<QDateTime>> retries;
     Duration waited;
 };
+
+using pellans::test::PrintTo;
 
 class SendingPause : public ::testing::TestWithParam<PauseCase> {};
 

@@ -1,5 +1,7 @@
 #include "core/engine/Badge.h"
 
+#include "tests/testsupport/Printers.h"
+
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -33,6 +35,8 @@ struct BadgeCase {
     PellanStates states;
     Badge badge;
 };
+
+using pellans::test::PrintTo;
 
 class BadgeOfStates : public ::testing::TestWithParam<BadgeCase> {};
 

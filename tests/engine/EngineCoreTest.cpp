@@ -1,6 +1,7 @@
 #include "core/engine/RefreshEngine.h"
 
 #include "tests/engine/EngineFakes.h"
+#include "tests/testsupport/Printers.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,8 @@ struct CoalesceCase {
     bool suspends;
     bool storeFails;
 };
+
+using pellans::test::PrintTo;
 
 class RefreshCoalescing : public ::testing::TestWithParam<CoalesceCase> {};
 

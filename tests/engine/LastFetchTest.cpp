@@ -2,6 +2,8 @@
 #include "core/engine/RefreshInterval.h"
 #include "core/model/AgeText.h"
 
+#include "tests/testsupport/Printers.h"
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -16,6 +18,8 @@ struct LastFetchCase {
     std::optional<QDateTime> lastRefresh;
     QString age;
 };
+
+using pellans::test::PrintTo;
 
 class LastFetch : public ::testing::TestWithParam<LastFetchCase> {};
 

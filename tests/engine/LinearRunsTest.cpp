@@ -1,6 +1,7 @@
 #include "core/engine/RefreshEngine.h"
 
 #include "tests/engine/EngineFakes.h"
+#include "tests/testsupport/Printers.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,8 @@ struct ReadCase {
     QList<std::optional<ReadRun>> told;
     BatchResult result;
 };
+
+using pellans::test::PrintTo;
 
 class LinearInboxReadOutcome : public ::testing::TestWithParam<ReadCase> {};
 

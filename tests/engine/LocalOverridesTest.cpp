@@ -1,6 +1,7 @@
 #include "core/engine/RefreshEngine.h"
 
 #include "tests/engine/EngineFakes.h"
+#include "tests/testsupport/Printers.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,8 @@ struct MarkCase {
     Item shown;
     bool markStays;
 };
+
+using pellans::test::PrintTo;
 
 class ReadMarks : public ::testing::TestWithParam<MarkCase> {};
 

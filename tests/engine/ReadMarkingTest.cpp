@@ -1,6 +1,7 @@
 #include "core/engine/RefreshEngine.h"
 
 #include "tests/engine/EngineFakes.h"
+#include "tests/testsupport/Printers.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,8 @@ struct NothingCase {
     const char* name;
     std::optional<QList<Item>> items;
 };
+
+using pellans::test::PrintTo;
 
 class ReadingAThreadWithNothingUnread : public ::testing::TestWithParam<NothingCase> {};
 

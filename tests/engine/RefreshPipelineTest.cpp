@@ -1,6 +1,7 @@
 #include "core/engine/RefreshEngine.h"
 
 #include "tests/engine/EngineFakes.h"
+#include "tests/testsupport/Printers.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,8 @@ struct KeptCase {
     std::optional<SourceResult> result;
     SourceFailure failure;
 };
+
+using pellans::test::PrintTo;
 
 class RefreshPipelineKeeps : public ::testing::TestWithParam<KeptCase> {};
 

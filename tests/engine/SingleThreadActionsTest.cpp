@@ -1,6 +1,7 @@
 #include "core/engine/RefreshEngine.h"
 
 #include "tests/engine/EngineFakes.h"
+#include "tests/testsupport/Printers.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,8 @@ struct AnswerCase {
     ActionResult answer;
     bool comesBack;
 };
+
+using pellans::test::PrintTo;
 
 class ActingOnAThread : public ::testing::TestWithParam<AnswerCase> {};
 

@@ -1,6 +1,8 @@
 #include "core/engine/NetworkReturn.h"
 #include "core/engine/SourceStatusesOf.h"
 
+#include "tests/testsupport/Printers.h"
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -25,6 +27,8 @@ struct ProblemCase {
     QList<std::optional<SourceFailure>> failures;
     std::optional<SourceFailure> problem;
 };
+
+using pellans::test::PrintTo;
 
 class RefreshProblem : public ::testing::TestWithParam<ProblemCase> {};
 

@@ -3,6 +3,7 @@
 #include "core/model/LinearRunValues.h"
 
 #include "tests/engine/EngineFakes.h"
+#include "tests/testsupport/Printers.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,8 @@ struct StartCase {
     AllThreadsRun started;
     bool allowed;
 };
+
+using pellans::test::PrintTo;
 
 class UserRunStart : public ::testing::TestWithParam<StartCase> {};
 

@@ -66,6 +66,10 @@ struct SnapshotCase {
     NotchSurface surface;
 };
 
+void PrintTo(const SnapshotCase& c, std::ostream* out) {
+    *out << rawValue(c.edge).toStdString() << '_' << rawValue(c.surface).toStdString();
+}
+
 class RootSnapshots : public ::testing::TestWithParam<SnapshotCase> {};
 
 // Folded with a badge, half unfolded with the grip halfway out (the goo still liquid), and

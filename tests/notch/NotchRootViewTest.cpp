@@ -7,6 +7,7 @@
 
 #include "tests/notch/RootFixture.h"
 #include "tests/notchgeometry/GeometryTestSupport.h"
+#include "tests/testsupport/Printers.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -49,6 +50,8 @@ struct Motion {
     double from;
     double to;
 };
+
+using pellans::test::PrintTo;
 
 class Motions : public ::testing::TestWithParam<Motion> {};
 

@@ -28,6 +28,8 @@ struct FilterCase {
     bool somethingToShow;
 };
 
+using pellans::test::PrintTo;
+
 class BadgeFilter : public ::testing::TestWithParam<FilterCase> {};
 
 TEST_P(BadgeFilter, HidesReviewCountsUntilPullRequestsAreCounted) {

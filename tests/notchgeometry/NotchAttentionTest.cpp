@@ -92,6 +92,8 @@ struct ChangeCase {
     bool lights;
 };
 
+using pellans::test::PrintTo;
+
 class AttentionChange : public ::testing::TestWithParam<ChangeCase> {};
 
 TEST_P(AttentionChange, LightsOnlyForVisibleActivity) {

@@ -1,5 +1,6 @@
 #include "app/notchgeometry/NotchGeometry.h"
 #include "tests/notchgeometry/GeometryTestSupport.h"
+#include "tests/testsupport/Printers.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,8 @@ struct DescriptionCase {
     std::optional<qreal> position;
     QString text;
 };
+
+using pellans::test::PrintTo;
 
 class PositionDescription : public ::testing::TestWithParam<DescriptionCase> {};
 

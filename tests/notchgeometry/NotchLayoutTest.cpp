@@ -1,5 +1,6 @@
 #include "app/notchgeometry/NotchLayout.h"
 #include "tests/notchgeometry/GeometryTestSupport.h"
+#include "tests/testsupport/Printers.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,8 @@ struct AwaitCase {
     bool attending;
     bool awaits;
 };
+
+using pellans::test::PrintTo;
 
 class AwaitsPointer : public ::testing::TestWithParam<AwaitCase> {};
 

@@ -3,6 +3,7 @@
 #include "app/notchviews/RowList.h"
 #include "tests/notchviews/CardFixtures.h"
 #include "tests/testsupport/Async.h"
+#include "tests/testsupport/Printers.h"
 
 #include <QFileInfo>
 #include <QScrollArea>
@@ -63,6 +64,8 @@ struct SnapshotCase {
     bool warning;
     bool note;
 };
+
+using pellans::test::PrintTo;
 
 class CardSnapshot : public testing::TestWithParam<SnapshotCase> {};
 

@@ -9,6 +9,7 @@
 #include "app/notchviews/ThreadActionsLayer.h"
 #include "tests/notchviews/CardFixtures.h"
 #include "tests/testsupport/Async.h"
+#include "tests/testsupport/Printers.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -256,6 +257,8 @@ struct SignInCase {
     const char* button;
     const char* hint;
 };
+
+using pellans::test::PrintTo;
 
 class SignIn : public testing::TestWithParam<SignInCase> {};
 

@@ -10,6 +10,7 @@
 #include "app/notchviews/ViewColours.h"
 #include "tests/notchviews/CardFixtures.h"
 #include "tests/testsupport/Async.h"
+#include "tests/testsupport/Printers.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -161,6 +162,8 @@ struct MarkCase {
     QColor colour;
     qreal diameter;
 };
+
+using pellans::test::PrintTo;
 
 class EmptyMark : public testing::TestWithParam<MarkCase> {};
 

@@ -10,6 +10,7 @@
 #include "app/notchviews/UnreadsOnlySwitch.h"
 #include "tests/notchviews/CardFixtures.h"
 #include "tests/testsupport/Async.h"
+#include "tests/testsupport/Printers.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -233,6 +234,8 @@ struct BottomCase {
     const char* note;
     bool button;
 };
+
+using pellans::test::PrintTo;
 
 class SectionBottom : public testing::TestWithParam<BottomCase> {};
 

@@ -1,5 +1,7 @@
 #include "core/model/AgeText.h"
 
+#include "tests/testsupport/Printers.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -14,6 +16,8 @@ struct AgeCase {
     double seconds;
     QString expected;
 };
+
+using pellans::test::PrintTo;
 
 class AgeTextBoundaries : public ::testing::TestWithParam<AgeCase> {};
 

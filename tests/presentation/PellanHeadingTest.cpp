@@ -3,6 +3,7 @@
 #include "core/presentation/LinearRunTexts.h"
 
 #include "tests/presentation/RowFixtures.h"
+#include "tests/testsupport/Printers.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,8 @@ struct NotificationsCase {
     std::optional<bool> open;   // menu present, open or not
     std::optional<bool> ended;  // status present, ended or not
 };
+
+using pellans::test::PrintTo;
 
 class NotificationsHeading : public ::testing::TestWithParam<NotificationsCase> {};
 

@@ -1,6 +1,7 @@
 #include "core/presentation/RowParts.h"
 
 #include "tests/presentation/RowFixtures.h"
+#include "tests/testsupport/Printers.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,8 @@ struct StatusCase {
     QString text;
     StatusTone tone;
 };
+
+using pellans::test::PrintTo;
 
 class PullRequestStatus : public ::testing::TestWithParam<StatusCase> {};
 

@@ -1,6 +1,7 @@
 #include "core/presentation/ThreadRowView.h"
 
 #include "tests/presentation/RowFixtures.h"
+#include "tests/testsupport/Printers.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,8 @@ struct IconCase {
     NotificationIcon icon;
     std::optional<RowStatus> status;
 };
+
+using pellans::test::PrintTo;
 
 RowStatus plain(const char16_t* text, StatusTone tone) {
     return RowStatus{QString::fromUtf16(text), tone, std::nullopt};

@@ -32,6 +32,10 @@ struct Sizes {
     int gap;
 };
 
+void PrintTo(const Sizes& c, std::ostream* out) {
+    *out << rawValue(c.size).toStdString();
+}
+
 class HeaderSizes : public ::testing::TestWithParam<Sizes> {};
 
 TEST_P(HeaderSizes, FollowTheTextSize) {

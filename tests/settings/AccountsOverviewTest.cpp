@@ -69,6 +69,10 @@ struct Threshold {
     int threshold;
 };
 
+void PrintTo(const Threshold& c, std::ostream* out) {
+    *out << rawValue(c.size).toStdString();
+}
+
 class SideBySide : public ::testing::TestWithParam<Threshold> {};
 
 TEST_P(SideBySide, StartsStackedAndTurnsAtTheThreshold) {

@@ -1,4 +1,5 @@
 #include "tests/settings/SettingsFixtures.h"
+#include "tests/testsupport/Printers.h"
 
 #include "app/platform/TextSizeSettings.h"
 #include "app/settings/SettingRow.h"
@@ -89,6 +90,8 @@ struct ControlHeight {
     ControlSize size;
     int least;
 };
+
+using pellans::test::PrintTo;
 
 class ControlSizing : public ::testing::TestWithParam<ControlHeight> {};
 

@@ -1,4 +1,5 @@
 #include "tests/settings/SettingsFixtures.h"
+#include "tests/testsupport/Printers.h"
 
 #include "app/settings/SettingsNavigation.h"
 
@@ -18,6 +19,8 @@ struct StoredPage {
     QVariant stored; // invalid: nothing stored
     SettingsPage page;
 };
+
+using pellans::test::PrintTo;
 
 class NavigationRestoring : public ::testing::TestWithParam<StoredPage> {};
 

@@ -1,4 +1,5 @@
 #include "tests/settings/SettingsWindowFixture.h"
+#include "tests/testsupport/Printers.h"
 
 #include "app/settings/RoleLabel.h"
 #include "app/settings/SettingsPageView.h"
@@ -233,6 +234,8 @@ struct SidebarLengths {
     int padding;
     int iconColumn;
 };
+
+using pellans::test::PrintTo;
 
 class SidebarSizing : public ::testing::TestWithParam<SidebarLengths> {};
 

@@ -1,4 +1,5 @@
 #include "tests/settings/SettingsWindowFixture.h"
+#include "tests/testsupport/Printers.h"
 
 #include "app/notch/AccessibilityOptions.h"
 #include "app/settings/RoleLabel.h"
@@ -29,6 +30,8 @@ struct SizeRow {
     int headingSpace;
     ControlSize control;
 };
+
+using pellans::test::PrintTo;
 
 class WindowSizing : public ::testing::TestWithParam<SizeRow> {};
 

@@ -28,6 +28,7 @@
 #include "tests/shell/ShellRig.h"
 #include "tests/testsupport/Async.h"
 #include "tests/testsupport/Fakes.h"
+#include "tests/testsupport/Printers.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -158,6 +159,8 @@ struct PageCase {
     std::optional<QVariant> stored;
     SettingsPage page;
 };
+
+using pellans::test::PrintTo;
 
 class RestoredPage : public Shell, public ::testing::WithParamInterface<PageCase> {};
 

@@ -1,6 +1,7 @@
 #include "app/shell/RefreshScheduler.h"
 
 #include "tests/testsupport/Async.h"
+#include "tests/testsupport/Printers.h"
 
 #include <QCoreApplication>
 #include <QTimerEvent>
@@ -87,6 +88,8 @@ struct NetworkCase {
     std::vector<bool> reports;
     int refreshes;
 };
+
+using pellans::test::PrintTo;
 
 class NetworkReports : public Scheduler, public ::testing::WithParamInterface<NetworkCase> {};
 

@@ -7,6 +7,7 @@
 #include "core/support/Error.h"
 
 #include "tests/testsupport/Async.h"
+#include "tests/testsupport/Printers.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -123,6 +124,8 @@ struct SelectionCase {
     // The folder (relative to the temporary folder) of an isolated run's store.
     const char* isolatedStore;
 };
+
+using pellans::test::PrintTo;
 
 class Selection : public StorageSelection, public ::testing::WithParamInterface<SelectionCase> {};
 
