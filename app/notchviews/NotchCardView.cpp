@@ -85,11 +85,13 @@ NotchCardView::NotchCardView(const CardServices& services, const NotchCell& cell
     scroll_->setFocusPolicy(Qt::NoFocus);
 
     content_ = new QWidget;
-    content_->setAutoFillBackground(false);
     content_->setAttribute(Qt::WA_TranslucentBackground);
     stack_ = new StackLayout(content_);
     stack_->setStackSpacing(partSpacing);
     scroll_->setWidget(content_);
+    // The card's surface lies below, drawn by the Notch: the scroll area must not paint over
+    // it, and setWidget() turns the widget's background filling on.
+    content_->setAutoFillBackground(false);
     content_->installEventFilter(this);
     scroll_->viewport()->installEventFilter(this);
 
