@@ -45,7 +45,8 @@ namespace {
 // behind it, both in this colour.
 const QColor below(78, 109, 142);
 const QColor dark(36, 36, 37);
-const QPoint parking(640, 790);
+// Away from the Notch on every edge and from its cards.
+const QPoint parking(640, 400);
 
 QColor blended(const QColor& over, qreal alpha, const QColor& under) {
     const auto mix = [alpha](int a, int b) {
@@ -234,7 +235,7 @@ protected:
         rig.layout().focusCell(Pellan::notifications().id);
         rig.finishAnimations();
         settleX();
-        ASSERT_TRUE(rig.controller->rootView().scene().card.has_value());
+        ASSERT_EQ(rig.controller->rootView().scene().card, Pellan::notifications().id);
     }
 
     // A point of the stage on the screen.
@@ -323,8 +324,6 @@ protected:
                                  (composited ? u"composited-"_s : u"plain-"_s) +
                                  QString::fromLatin1(nameOf(c.edge));
             SCOPED_TRACE(name.toStdString());
-            if (qEnvironmentVariableIsSet("ONLY") && !name.contains(qEnvironmentVariable("ONLY")))
-                continue;
             Scene scene;
             scene.make(c.edge, c.surface, stateWithThreads(3));
             open(scene);
