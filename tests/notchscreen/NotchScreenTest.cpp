@@ -354,19 +354,24 @@ protected:
                     << "outside a corner " << describe(screen.pixelColor(corner));
             }
             // The rows' titles, white on the surface.
-            int white = 0;
             const QRect body = QRectF(QPointF(onScreen(panel, card.topLeft())), card.size())
                                    .toRect()
                                    .adjusted(2, 2, -2, -2);
-            for (int y = body.top(); y <= body.bottom(); ++y) {
-                for (int xAt = body.left(); xAt <= body.right(); ++xAt) {
-                    const QColor pixel = screen.pixelColor(xAt, y);
-                    if (std::min({pixel.red(), pixel.green(), pixel.blue()}) > 200)
-                        ++white;
-                }
-            }
-            EXPECT_GT(white, 50) << "no white text in the card";
+            EXPECT_GT(whitePixels(screen, body), 50) << "no white text in the card";
         }
+    }
+
+    // The number of nearly white pixels (the rows' text) inside a card.
+    static int whitePixels(const QImage& screen, const QRect& body) {
+        int white = 0;
+        for (int y = body.top(); y <= body.bottom(); ++y) {
+            for (int xAt = body.left(); xAt <= body.right(); ++xAt) {
+                const QColor pixel = screen.pixelColor(xAt, y);
+                if (std::min({pixel.red(), pixel.green(), pixel.blue()}) > 200)
+                    ++white;
+            }
+        }
+        return white;
     }
 
     // A row leaves while the pointer rests on the card: within half a second nothing of the
@@ -428,6 +433,36 @@ TEST_F(NotchScreenCardTest, WithACompositingManagerTheCardIsItsSurfaceOverWhatLi
     ASSERT_TRUE(compositor.start()) << "xcompmgr did not start";
     settleX();
     checkCards(/*composited=*/true);
+}
+
+TEST_F(NotchScreenCardTest, SwitchingToGlassWhileTheCardIsOpenKeepsItsRowsOnItsSurface) {
+    Compositor compositor(x);
+    ASSERT_TRUE(compositor.start()) << "xcompmgr did not start";
+    settleX();
+    Scene scene;
+    scene.make(NotchEdge::right, NotchSurface::dark, stateWithThreads(3));
+    open(scene);
+    if (HasFatalFailure())
+        return;
+    scene.rig.surfaces.setSurface(NotchSurface::glass);
+    // The next turn of the event loop and one frame, no more.
+    settleX();
+    *scene.rig.frameSeconds += 1.0 / 60;
+    scene.rig.controller->frameDriver().tick();
+    scene.frames.tick();
+    const NotchWindow& panel = scene.rig.window();
+    const QRectF card = scene.rig.controller->rootView().scene().cardFrame;
+    const QPoint inside = onScreen(panel, QPointF(card.left() + 4, card.center().y()));
+    const QRect body = QRectF(QPointF(onScreen(panel, card.topLeft())), card.size())
+                           .toRect()
+                           .adjusted(2, 2, -2, -2);
+    const QColor glass = blended(dark, 0.7, below);
+    const QImage screen = screenWhen([&](const QImage& image) {
+        return near(image.pixelColor(inside), glass) && whitePixels(image, body) > 50;
+    });
+    save(screen, u"switched-to-glass"_s);
+    EXPECT_TRUE(near(screen.pixelColor(inside), glass)) << describe(screen.pixelColor(inside));
+    EXPECT_GT(whitePixels(screen, body), 50) << "no rows in the card";
 }
 
 TEST_F(NotchScreenCardTest, WithoutACompositingManagerAShrunkCardLeavesNothingBehind) {
