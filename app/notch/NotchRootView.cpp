@@ -1037,10 +1037,13 @@ QRegion NotchRootView::drawnRegion(qreal ratio) const {
     const UnfoldingValues& v = s.values;
     const QTransform toDevice =
         QTransform::fromTranslate(origin_.x(), origin_.y()) * QTransform::fromScale(ratio, ratio);
+    // A region made from a polygon holds the pixels whose top-left corner lies inside it;
+    // moved by half a pixel, it holds those whose centre does, as the painter fills them.
+    const QTransform toSamples = toDevice * QTransform::fromTranslate(-0.5, -0.5);
     // Each closed figure on its own: their union is the fill under the non-zero rule, as
     // none of the Notch's outlines has a hole.
     const auto addPath = [&](const QPainterPath& path) {
-        for (const QPolygonF& figure : toDevice.map(path).toFillPolygons())
+        for (const QPolygonF& figure : toSamples.map(path).toFillPolygons())
             region += QRegion(figure.toPolygon(), Qt::WindingFill);
     };
     const auto addRect = [&](const QRectF& rect) {
