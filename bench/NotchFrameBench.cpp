@@ -1,7 +1,8 @@
 // Draws one frame of the unfolding Notch (progress 0.5, the grip halfway out so that its goo
 // goes through the filters, four cells, an open card, the standard text size) into an image of
 // the panel's size, and in the same run fills that image once with the Notch's dark colour;
-// the last line prints the ratio frame / fill.
+// the last line prints the ratio frame / fill. It also rasterises that frame's outline to the
+// window's shape, as the panel does on every frame without a compositing manager.
 //
 //   make bench && build-bench/bench/notch_frame_bench
 
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QRegion>
 
 #include <benchmark/benchmark.h>
 
@@ -76,6 +78,8 @@ public:
 
     void drawFrame() { root_.render(&image_); }
     void fillDark() { image_.fill(notchDark()); }
+    // The window's shape without a compositing manager, at that pixel ratio.
+    QRegion drawnRegion(qreal ratio) const { return root_.drawnRegion(ratio); }
     const QImage& image() const { return image_; }
 
 private:
@@ -107,8 +111,19 @@ void BM_DarkFill(benchmark::State& state) {
     }
 }
 
+// The outline of the same frame rasterised to the window's shape, at pixel ratios 1 and 2.
+void BM_DrawnRegion(benchmark::State& state) {
+    Panel& p = panel();
+    const qreal ratio = qreal(state.range(0));
+    for (auto _ : state) {
+        const QRegion region = p.drawnRegion(ratio);
+        benchmark::DoNotOptimize(region.rectCount());
+    }
+}
+
 BENCHMARK(BM_Frame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DarkFill)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawnRegion)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // Keeps the real time per iteration of each benchmark, to print the ratio at the end.
 class RecordingReporter : public benchmark::ConsoleReporter {

@@ -119,6 +119,8 @@ NotchController::NotchController(Setup setup, QObject* parent)
             [this](QScreen* screen) { driver_.setScreen(screen); });
     root_ = new NotchRootView(driver_);
     window_->setContent(root_);
+    window_->drawnShape = [root = root_](qreal ratio) { return root->drawnRegion(ratio); };
+    connect(root_, &NotchRootView::drawnChanged, window_.get(), &NotchWindow::drawnShapeChanged);
     wireRootView();
     wirePanel();
     layout_.step = [this](int steps) { stepAlongEdge(steps); };

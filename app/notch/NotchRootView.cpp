@@ -821,6 +821,10 @@ void NotchRootView::refresh(bool all) {
         paintedBounds_ = QRectF();
         animating_ = false;
         update();
+        if (!drawnKey_.isEmpty()) {
+            drawnKey_.clear();
+            Q_EMIT drawnChanged();
+        }
         return;
     }
 
@@ -954,8 +958,52 @@ void NotchRootView::refresh(bool all) {
     if (card_)
         cardReach(*card_);
 
+    // The numbers the drawn region follows from; the panel's shape is redone when they change.
+    QVarLengthArray<qreal, 32> key{o.x(),
+                                   o.y(),
+                                   qreal(stage.edge),
+                                   stage.metrics.scaled(16),
+                                   next.outline.x(),
+                                   next.outline.y(),
+                                   next.outline.width(),
+                                   next.outline.height(),
+                                   next.join,
+                                   next.corner};
+    const auto keyAppend = [&key](std::initializer_list<qreal> values) {
+        for (const qreal value : values)
+            key.append(value);
+    };
+    const auto keyRect = [&keyAppend](const QRectF& rect) {
+        keyAppend({rect.x(), rect.y(), rect.width(), rect.height()});
+    };
+    if (next.badgeBacking)
+        keyRect(stage.badge);
+    if (arc.drawn() > 0) {
+        keyAppend({arc.drawn(), v.gearOut});
+        keyRect(stage.gear);
+    }
+    if (next.gripGoo)
+        keyRect(GripGoo{&stage, v.gripOut, v.gripHover}.bounds());
+    if (next.glassGrip)
+        keyRect(GlassGrip{&stage, v.gripOut, v.gripHover}.bounds());
+    const auto keyCard = [&](const Card& card) {
+        if (!card.outlineVisible || card.presence.value(now) <= 0)
+            return;
+        keyRect(card.frame.value(now));
+        const QPointF tip = card.tip.value(now);
+        keyAppend({tip.x(), tip.y()});
+    };
+    for (const Card& card : leaving_)
+        keyCard(card);
+    if (card_)
+        keyCard(*card_);
+    const bool drawnChanges = key != drawnKey_;
+    drawnKey_ = key;
+
     scene_ = next;
     frameTime_ = now;
+    if (drawnChanges)
+        Q_EMIT drawnChanged();
     if (all) {
         update();
     } else {
@@ -978,6 +1026,54 @@ void NotchRootView::refresh(bool all) {
             QAccessible::updateAccessibility(&event);
         }
     }
+}
+
+QRegion NotchRootView::drawnRegion(qreal ratio) const {
+    QRegion region;
+    if (!layout_.stage)
+        return region;
+    const NotchStage& stage = blending_ ? blended_ : *layout_.stage;
+    const NotchScene& s = scene_;
+    const UnfoldingValues& v = s.values;
+    const QTransform toDevice =
+        QTransform::fromTranslate(origin_.x(), origin_.y()) * QTransform::fromScale(ratio, ratio);
+    // A region made from a polygon holds the pixels whose top-left corner lies inside it;
+    // moved by half a pixel, it holds those whose centre does, as the painter fills them.
+    const QTransform toSamples = toDevice * QTransform::fromTranslate(-0.5, -0.5);
+    // Each closed figure on its own: their union is the fill under the non-zero rule, as
+    // none of the Notch's outlines has a hole.
+    const auto addPath = [&](const QPainterPath& path) {
+        for (const QPolygonF& figure : toSamples.map(path).toFillPolygons())
+            region += QRegion(figure.toPolygon(), Qt::WindingFill);
+    };
+    const auto addRect = [&](const QRectF& rect) {
+        region += toDevice.mapRect(rect).toAlignedRect();
+    };
+
+    const GearArc arc = GearArc::of(stage, v.progress, v.gearOut);
+    if (arc.drawn() > 0) {
+        if (arc.lineOpacity() > 0)
+            addPath(arc.line().path());
+        if (arc.beadOpacity() > 0)
+            addPath(arc.bead().path());
+    }
+    if (s.gripGoo)
+        addRect(GripGoo{&stage, v.gripOut, v.gripHover}.bounds());
+    addPath(ColumnShape{stage.edge, s.outline, s.join, s.corner}.path());
+    if (s.badgeBacking)
+        addPath(NotchShape{stage.edge, stage.metrics.scaled(7)}.path(stage.badge));
+    if (s.glassGrip)
+        addRect(GlassGrip{&stage, v.gripOut, v.gripHover}.bounds());
+    const auto addCard = [&](const Card& card) {
+        if (!card.outlineVisible || card.presence.value(frameTime_) <= 0)
+            return;
+        addPath(cardPath(stage, card.frame.value(frameTime_), card.tip.value(frameTime_)));
+    };
+    for (const Card& card : leaving_)
+        addCard(card);
+    if (card_)
+        addCard(*card_);
+    return region;
 }
 
 void NotchRootView::paintEvent(QPaintEvent*) {

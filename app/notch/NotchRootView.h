@@ -17,6 +17,7 @@
 #include <QPointF>
 #include <QPointer>
 #include <QRectF>
+#include <QRegion>
 #include <QSet>
 #include <QString>
 #include <QVarLengthArray>
@@ -182,6 +183,16 @@ public:
     // The children assistive technologies see now, in order.
     QList<QWidget*> accessibleChildren() const;
 
+    // The pixels this frame draws, in this view's device pixels at that ratio: the body, the
+    // badge's backing, the cards with their pointers and the resting arc with its bead, each
+    // outline rasterised as it is filled, and the grip's beads by their extent. Everything
+    // else the view shows lies within them.
+    QRegion drawnRegion(qreal ratio) const;
+
+Q_SIGNALS:
+    // What drawnRegion() gives has changed (at most once a frame).
+    void drawnChanged();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -264,6 +275,8 @@ private:
     unsigned accessibleMembers_ = 0;
     // The cells' attention levels at the last frame: a change redraws the cells' layer.
     QVarLengthArray<qreal, 8> attentionLevels_;
+    // The numbers the drawn region was last derived from.
+    QVarLengthArray<qreal, 32> drawnKey_;
 };
 
 } // namespace pellans

@@ -46,6 +46,7 @@ NotchWindow::NotchWindow()
     window->installEventFilter(this);
     // Another screen may have another pixel ratio, and the shapes are in device pixels.
     connect(window, &QWindow::screenChanged, this, [this] { applyShapes(); });
+    x11_->followCompositingManager([this](bool) { applyShapes(); });
     applyShapes();
 }
 
@@ -214,6 +215,12 @@ bool NotchWindow::handleMouse(QMouseEvent* event) {
     }
 }
 
+void NotchWindow::drawnShapeChanged() {
+    // With a compositing manager the whole window is drawn whatever the content does.
+    if (!composited_)
+        applyShapes();
+}
+
 void NotchWindow::applyShapes() {
     if (!x11_ || !x11_->isAvailable())
         return;
@@ -230,10 +237,20 @@ void NotchWindow::applyShapes() {
         x11_->setInputShape(shape);
         inputShape_ = shape;
     }
-    // Without a compositing manager the transparent pixels would show as they are, so only
-    // the hot regions are drawn; with one the whole window is, blended.
-    const std::optional<QList<QRect>> bounding =
-        x11_->hasCompositingManager() ? std::nullopt : std::optional(shape);
+    // Without a compositing manager the transparent pixels would show as they are (black),
+    // so only what the content draws is shown; with one the whole window is, blended.
+    composited_ = x11_->hasCompositingManager();
+    std::optional<QRegion> bounding;
+    if (!composited_) {
+        if (drawnShape) {
+            bounding = drawnShape(ratio);
+        } else {
+            QRegion hot;
+            for (const QRect& rect : shape)
+                hot += rect;
+            bounding = hot;
+        }
+    }
     if (!boundingShape_ || *boundingShape_ != bounding) {
         x11_->setBoundingShape(bounding);
         boundingShape_ = bounding;

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QRectF>
+#include <QRegion>
 #include <QSizeF>
 #include <QWidget>
 
@@ -22,9 +23,10 @@ namespace pellans {
 // The window that carries the Notch: a frameless, translucent panel that stays above other
 // windows on every desktop, never takes the focus and is shown without activating. It lets
 // every click through to whatever lies below, except over its hot regions: those are the X11
-// input shape of the window, so the X server itself routes the pointer, and without a
-// compositing manager (which would blend the transparent pixels away) they are its drawn
-// shape too.
+// input shape of the window, so the X server itself routes the pointer. Without a compositing
+// manager (which would blend the transparent pixels away) the window's drawn shape is what the
+// content draws at the current frame, so that no transparent pixel shows black; the panel
+// follows the compositing manager's coming and going.
 //
 // The panel holds no Notch logic. Its owner sets the frame and the hot regions and handles
 // the reports. Points and regions are in the stage's window coordinates: origin at the
@@ -75,6 +77,13 @@ public:
     NotchHover hover() const { return hover_; }
     bool isMoving() const { return isMoving_; }
 
+    // The pixels the content draws now, in the window's device pixels, given the device
+    // pixel ratio. Without a compositing manager only these are shown; when unset, the hot
+    // regions are.
+    std::function<QRegion(qreal ratio)> drawnShape;
+    // What `drawnShape` gives has changed: reshapes the window when that matters.
+    void drawnShapeChanged();
+
     // The widget that draws the Notch; the panel owns it and keeps it at its own size.
     void setContent(QWidget* content);
     QWidget* content() const { return content_; }
@@ -119,7 +128,8 @@ private:
     // What was last written to the X server, so that a change of nothing writes nothing.
     std::optional<QList<QRect>> inputShape_;
     // None: the whole window is drawn (a compositing manager blends the transparent parts).
-    std::optional<std::optional<QList<QRect>>> boundingShape_;
+    std::optional<std::optional<QRegion>> boundingShape_;
+    bool composited_ = false;
 };
 
 } // namespace pellans

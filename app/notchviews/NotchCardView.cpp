@@ -85,11 +85,13 @@ NotchCardView::NotchCardView(const CardServices& services, const NotchCell& cell
     scroll_->setFocusPolicy(Qt::NoFocus);
 
     content_ = new QWidget;
-    content_->setAutoFillBackground(false);
     content_->setAttribute(Qt::WA_TranslucentBackground);
     stack_ = new StackLayout(content_);
     stack_->setStackSpacing(partSpacing);
     scroll_->setWidget(content_);
+    // The card's surface lies below, drawn by the Notch: the scroll area must not paint over
+    // it, and setWidget() turns the widget's background filling on.
+    content_->setAutoFillBackground(false);
     content_->installEventFilter(this);
     scroll_->viewport()->installEventFilter(this);
 
@@ -226,6 +228,33 @@ int NotchCardView::padding() const {
 }
 
 void NotchCardView::restyle() {
+    // The scroll bar, when the content overflows, is a slim handle in the Notch's tertiary
+    // style on nothing (secondary under the pointer), never the desktop style's light groove
+    // on the dark surface.
+    const auto rgba = [](const QColor& colour) {
+        return u"rgba(%1, %2, %3, %4)"_s.arg(colour.red())
+            .arg(colour.green())
+            .arg(colour.blue())
+            .arg(colour.alpha());
+    };
+    const int barWidth = int(services_.environment.scaled(8));
+    const QString barStyle =
+        u"QScrollBar:vertical { background: transparent; width: %1px; margin: 2px 2px 2px 0; }"
+        " QScrollBar::handle:vertical { background: %2; border-radius: %3px; min-height: %4px; }"
+        " QScrollBar::handle:vertical:hover, QScrollBar::handle:vertical:pressed {"
+        " background: %5; }"
+        " QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical {"
+        " height: 0; border: none; background: none; }"
+        " QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"_s
+            .arg(barWidth)
+            .arg(rgba(services_.environment.style(ViewEnvironment::Level::tertiary)))
+            .arg((barWidth - 2) / 2)
+            .arg(barWidth * 3)
+            .arg(rgba(services_.environment.style(ViewEnvironment::Level::secondary)));
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    if (bar->styleSheet() != barStyle)
+        bar->setStyleSheet(barStyle);
+
     const int padding = this->padding();
     stack_->setContentsMargins(padding, padding, padding, padding);
     if (section_)

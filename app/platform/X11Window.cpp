@@ -2,13 +2,16 @@
 
 #include "core/support/Logging.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QVarLengthArray>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -70,12 +73,51 @@ xcb_rectangle_t toXcb(const QRect& rect) {
 
 } // namespace
 
+// Hears the X server say that the compositing manager's selection changed hands.
+class X11Window::SelectionFilter final : public QAbstractNativeEventFilter {
+public:
+    SelectionFilter(X11Window& window, uint8_t notifyType)
+        : window_(window)
+        , notifyType_(notifyType) {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~SelectionFilter() override {
+        if (QCoreApplication* application = QCoreApplication::instance())
+            application->removeNativeEventFilter(this);
+    }
+    SelectionFilter(const SelectionFilter&) = delete;
+    SelectionFilter& operator=(const SelectionFilter&) = delete;
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != notifyType_)
+            return false;
+        const auto* notify = static_cast<const xcb_xfixes_selection_notify_event_t*>(message);
+        if (notify->window != window_.window_ || notify->selection != window_.compositingSelection_)
+            return false;
+        // A destroyed window or a closed client takes its selection along.
+        window_.selectionChanged(notify->subtype ==
+                                     XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER &&
+                                 notify->owner != XCB_NONE);
+        // Others (Qt itself) may follow the same selection.
+        return false;
+    }
+
+private:
+    X11Window& window_;
+    uint8_t notifyType_;
+};
+
 X11Window::X11Window(std::uint32_t window)
     : connection_(applicationConnection())
     , window_(window) {
     if (!connection_)
         logUnavailableOnce();
 }
+
+X11Window::~X11Window() = default;
 
 void X11Window::setDockProperties() {
     if (!connection_)
@@ -127,45 +169,95 @@ void X11Window::setInputShape(const QList<QRect>& rects) {
     xcb_flush(connection_);
 }
 
-void X11Window::setBoundingShape(const std::optional<QList<QRect>>& rects) {
+void X11Window::setBoundingShape(const std::optional<QRegion>& region) {
     if (!connection_ || !hasShape())
         return;
-    if (!rects) {
+    if (!region) {
         xcb_shape_mask(connection_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, window_, 0, 0,
                        XCB_NONE);
     } else {
-        QVarLengthArray<xcb_rectangle_t, 8> shape;
-        for (const QRect& rect : *rects)
+        // A region's rectangles come in bands from top to bottom, each from left to right.
+        QVarLengthArray<xcb_rectangle_t, 64> shape;
+        for (const QRect& rect : *region)
             shape.append(toXcb(rect));
         xcb_shape_rectangles(connection_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING,
-                             XCB_CLIP_ORDERING_UNSORTED, window_, 0, 0, uint32_t(shape.size()),
+                             XCB_CLIP_ORDERING_YX_BANDED, window_, 0, 0, uint32_t(shape.size()),
                              shape.data());
     }
     xcb_flush(connection_);
 }
 
+std::uint32_t X11Window::compositingSelection() const {
+    if (compositingSelection_ != XCB_ATOM_NONE)
+        return compositingSelection_;
+    // The screen the window lives on: the one whose root is the window's root.
+    const Owned<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window_), nullptr));
+    if (!geometry)
+        return XCB_ATOM_NONE;
+    int screen = 0;
+    for (xcb_screen_iterator_t roots = xcb_setup_roots_iterator(xcb_get_setup(connection_));
+         roots.rem > 0 && roots.data->root != geometry->root; xcb_screen_next(&roots))
+        ++screen;
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screen);
+    compositingSelection_ = internAtoms(connection_, {name.constData()})[0];
+    return compositingSelection_;
+}
+
+bool X11Window::askCompositingManager() const {
+    const xcb_atom_t selection = compositingSelection();
+    if (selection == XCB_ATOM_NONE)
+        return false;
+    const Owned<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+        connection_, xcb_get_selection_owner(connection_, selection), nullptr));
+    return owner && owner->owner != XCB_NONE;
+}
+
 bool X11Window::hasCompositingManager() const {
     if (!connection_)
         return false;
-    if (compositingSelection_ == XCB_ATOM_NONE) {
-        // The screen the window lives on: the one whose root is the window's root.
-        const Owned<xcb_get_geometry_reply_t> geometry(
-            xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window_), nullptr));
-        if (!geometry)
-            return false;
-        int screen = 0;
-        for (xcb_screen_iterator_t roots = xcb_setup_roots_iterator(xcb_get_setup(connection_));
-             roots.rem > 0 && roots.data->root != geometry->root; xcb_screen_next(&roots))
-            ++screen;
-        const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screen);
-        compositingSelection_ = internAtoms(connection_, {name.constData()})[0];
-        if (compositingSelection_ == XCB_ATOM_NONE)
-            return false;
-    }
+    if (filter_)
+        return compositing_;
     // Asked each time: a compositing manager may start or stop while the panel is shown.
-    const Owned<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
-        connection_, xcb_get_selection_owner(connection_, compositingSelection_), nullptr));
-    return owner && owner->owner != XCB_NONE;
+    return askCompositingManager();
+}
+
+void X11Window::followCompositingManager(std::function<void(bool)> changed) {
+    if (!connection_ || filter_)
+        return;
+    const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(connection_, &xcb_xfixes_id);
+    const xcb_atom_t selection = compositingSelection();
+    if (!xfixes || !xfixes->present || selection == XCB_ATOM_NONE) {
+        qCInfo(lcX11Window) << "No XFixes: the compositing manager is looked up at each reshaping";
+        return;
+    }
+    // The client must agree a version before its first XFixes request.
+    const Owned<xcb_xfixes_query_version_reply_t> version(xcb_xfixes_query_version_reply(
+        connection_, xcb_xfixes_query_version(connection_, 1, 0), nullptr));
+    if (!version) {
+        qCInfo(lcX11Window) << "XFixes did not answer: the compositing manager is looked up at"
+                            << "each reshaping";
+        return;
+    }
+    filter_ = std::make_unique<SelectionFilter>(
+        *this, uint8_t(xfixes->first_event + XCB_XFIXES_SELECTION_NOTIFY));
+    compositingChanged_ = std::move(changed);
+    xcb_xfixes_select_selection_input(connection_, window_, selection,
+                                      XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+    // Asked after the selection is followed, so that no change falls between the two.
+    compositing_ = askCompositingManager();
+}
+
+void X11Window::selectionChanged(bool owned) {
+    if (owned == compositing_)
+        return;
+    compositing_ = owned;
+    qCInfo(lcX11Window) << (owned ? "A compositing manager started"
+                                  : "The compositing manager stopped");
+    if (compositingChanged_)
+        compositingChanged_(owned);
 }
 
 } // namespace pellans

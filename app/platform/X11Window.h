@@ -2,8 +2,11 @@
 
 #include <QList>
 #include <QRect>
+#include <QRegion>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 
 struct xcb_connection_t;
@@ -18,6 +21,10 @@ class X11Window {
 public:
     // The window with this native id (QWindow::winId() of a created window).
     explicit X11Window(std::uint32_t window);
+    ~X11Window();
+
+    X11Window(const X11Window&) = delete;
+    X11Window& operator=(const X11Window&) = delete;
 
     // Whether the application runs on X11, so that the calls below reach a server.
     bool isAvailable() const { return connection_ != nullptr; }
@@ -35,20 +42,34 @@ public:
 
     // The part of the window that is drawn at all, in device pixels; nothing resets it to
     // the whole window.
-    void setBoundingShape(const std::optional<QList<QRect>>& rects);
+    void setBoundingShape(const std::optional<QRegion>& region);
 
     // Whether a compositing manager runs on the window's screen (the _NET_WM_CM_S<n>
     // selection has an owner). Without one, a translucent window's transparent pixels are
     // not blended but drawn as they are.
     bool hasCompositingManager() const;
 
+    // From now on the answer above is kept up to date by the X server, which tells the
+    // window whenever that selection changes hands (XFixes), and `changed` is called with the
+    // new answer. Without XFixes each question asks the server again and nothing is called.
+    void followCompositingManager(std::function<void(bool)> changed);
+
 private:
+    class SelectionFilter;
+
     bool hasShape() const;
+    std::uint32_t compositingSelection() const;
+    bool askCompositingManager() const;
+    void selectionChanged(bool owned);
 
     xcb_connection_t* connection_ = nullptr;
     std::uint32_t window_ = 0;
     // The atom _NET_WM_CM_S<n> of the window's screen, once looked up; 0 until then.
     mutable std::uint32_t compositingSelection_ = 0;
+    // Set while the selection is followed: the last answer and who hears of a change.
+    std::unique_ptr<SelectionFilter> filter_;
+    bool compositing_ = false;
+    std::function<void(bool)> compositingChanged_;
 };
 
 } // namespace pellans

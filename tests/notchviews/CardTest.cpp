@@ -12,9 +12,11 @@
 #include "tests/testsupport/Printers.h"
 
 #include <QAccessible>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -327,3 +329,26 @@ TEST(NotchCardView, TheFactoryMakesTheCardOfACell) {
 }
 
 } // namespace
+
+TEST(NotchCardView, ItsScrollBarIsDrawnForTheNotchsSurfaceAndNothingElseIsFilled) {
+    Card card(notificationsCell(30));
+    QScrollBar* bar = card.view->scrollArea()->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible()) << "thirty rows overflow the card";
+    QImage image(card.view->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    card.view->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    // The card's padding beside the rows shows the surface below.
+    EXPECT_EQ(qAlpha(image.pixel(3, 300)), 0);
+    // The bar is a translucent light handle on nothing: no opaque groove or arrows.
+    const QRect area(bar->mapTo(card.view.get(), QPoint()), bar->size());
+    int handle = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const int alpha = qAlpha(image.pixel(x, y));
+            ASSERT_LT(alpha, 160) << "at " << x << ", " << y;
+            if (alpha > 0)
+                ++handle;
+        }
+    }
+    EXPECT_GT(handle, 0) << "the handle is drawn";
+}

@@ -22,6 +22,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
@@ -141,6 +142,11 @@ protected:
         ASSERT_TRUE(processUntil([this] { return seen_ >= sent_; }))
             << "the X server's events did not reach the application";
         QCoreApplication::processEvents();
+        // What the application asked of the server while handling them has been done before
+        // another client looks.
+        xcb_connection_t* connection =
+            qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+        free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     }
 
     // The X server answers in milliseconds; the limit only keeps a fault from hanging the
@@ -298,8 +304,11 @@ TEST_F(NotchWindowX11Test, WithACompositingManagerTheWholeWindowIsDrawn) {
     const auto window = xcb_window_t(panel.winId());
     EXPECT_TRUE(other.isBoundingShaped(window));
 
-    // A compositing manager blends the transparent pixels; the next reshaping sees it.
+    // A compositing manager blends the transparent pixels: the panel hears it start, without
+    // any reshaping of its own.
     other.ownSelection("_NET_WM_CM_S0");
+    settle();
+    EXPECT_FALSE(other.isBoundingShaped(window));
     panel.setHotRegion({tab, badge});
     settle();
     EXPECT_FALSE(other.isBoundingShaped(window));
@@ -307,10 +316,42 @@ TEST_F(NotchWindowX11Test, WithACompositingManagerTheWholeWindowIsDrawn) {
               (QList<QRect>{tab.toRect(), badge.toRect()}));
 
     other.disownSelection("_NET_WM_CM_S0");
-    panel.setHotRegion({tab});
     settle();
     EXPECT_TRUE(other.isBoundingShaped(window));
-    EXPECT_EQ(other.shape(window, XCB_SHAPE_SK_BOUNDING), QList<QRect>{tab.toRect()});
+    EXPECT_EQ(other.shape(window, XCB_SHAPE_SK_BOUNDING),
+              (QList<QRect>{tab.toRect(), badge.toRect()}));
+}
+
+TEST_F(NotchWindowX11Test, WithoutACompositingManagerOnlyWhatTheContentDrawsIsShown) {
+    NotchWindow panel;
+    // The content draws a rounded tab: two rows of a narrower band at the top, then the tab.
+    QRegion drawn(QRect(102, 0, 96, 2));
+    drawn += QRect(100, 2, 100, 28);
+    panel.drawnShape = [&drawn](qreal) { return drawn; };
+    show(panel, {tab});
+    const auto window = xcb_window_t(panel.winId());
+    EXPECT_EQ(other.shape(window, XCB_SHAPE_SK_BOUNDING),
+              (QList<QRect>{QRect(102, 0, 96, 2), QRect(100, 2, 100, 28)}));
+    // The input shape stays the hot regions.
+    EXPECT_EQ(other.shape(window, XCB_SHAPE_SK_INPUT), QList<QRect>{tab.toRect()});
+
+    // Each change of the drawing reshapes the window.
+    drawn = QRegion(QRect(100, 0, 100, 20));
+    panel.drawnShapeChanged();
+    settle();
+    EXPECT_EQ(other.shape(window, XCB_SHAPE_SK_BOUNDING), QList<QRect>{QRect(100, 0, 100, 20)});
+
+    // With a compositing manager the whole window is drawn, whatever the content draws.
+    other.ownSelection("_NET_WM_CM_S0");
+    settle();
+    EXPECT_FALSE(other.isBoundingShaped(window));
+    drawn = QRegion(QRect(100, 0, 50, 20));
+    panel.drawnShapeChanged();
+    settle();
+    EXPECT_FALSE(other.isBoundingShaped(window));
+    other.disownSelection("_NET_WM_CM_S0");
+    settle();
+    EXPECT_EQ(other.shape(window, XCB_SHAPE_SK_BOUNDING), QList<QRect>{QRect(100, 0, 50, 20)});
 }
 
 TEST_F(NotchWindowX11Test, ReportsTheHoverOnceForEachCrossingOfTheHotRegions) {
