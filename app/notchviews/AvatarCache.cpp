@@ -10,6 +10,8 @@
 #include <QImageReader>
 #include <QPointer>
 
+#include <algorithm>
+#include <cmath>
 #include <deque>
 #include <exception>
 #include <list>
@@ -27,36 +29,68 @@ struct AvatarCache::State {
     // Kept pictures, and their addresses from most to least recently used.
     struct Kept {
         QImage image;
+        // The shorter side of the download as decoded: no side beyond it can be had.
+        int sourceSide = 0;
         std::list<Url>::iterator use;
     };
     QHash<Url, Kept> kept;
     std::list<Url> uses;
+    qsizetype bytes = 0;
 
     QHash<Url, SharedTask<AvatarResult>> loading;
+    // The largest side asked for each address while its download runs.
+    QHash<Url, int> wanted;
     int running = 0;
     std::deque<Promise<void>> waiting;
 
-    std::optional<QImage> find(const Url& url) {
+    static int clampedSide(int side) { return std::clamp(side, 1, AvatarCache::keptSide); }
+
+    // The kept entry for an address when it serves `side`: as large, or as large as the
+    // download allowed.
+    Kept* sharp(const Url& url, int side) {
         const auto found = kept.find(url);
         if (found == kept.end())
-            return std::nullopt;
-        uses.splice(uses.begin(), uses, found->use);
-        return found->image;
+            return nullptr;
+        if (found->image.width() < std::min(clampedSide(side), found->sourceSide))
+            return nullptr;
+        return &*found;
     }
 
-    void keep(const Url& url, const QImage& image) {
+    std::optional<QImage> find(const Url& url, int side) {
+        Kept* entry = sharp(url, side);
+        if (!entry)
+            return std::nullopt;
+        uses.splice(uses.begin(), uses, entry->use);
+        return entry->image;
+    }
+
+    void want(const Url& url, int side) {
+        int& largest = wanted[url];
+        largest = std::max(largest, clampedSide(side));
+    }
+
+    // Keeps a download at the largest side asked for it so far, and lets the least recently
+    // used pictures go until all fit the budget. Gives the kept picture.
+    QImage keep(const Url& url, const QImage& source) {
+        int side = wanted.take(url);
         const auto found = kept.find(url);
         if (found != kept.end()) {
-            found->image = image;
-            uses.splice(uses.begin(), uses, found->use);
-            return;
+            side = std::max(side, found->image.width());
+            bytes -= found->image.sizeInBytes();
+            uses.erase(found->use);
+            kept.erase(found);
         }
+        QImage image = AvatarCache::fitted(source, side);
+        bytes += image.sizeInBytes();
         uses.push_front(url);
-        kept.insert(url, Kept{image, uses.begin()});
-        while (kept.size() > AvatarCache::capacity) {
-            kept.remove(uses.back());
+        kept.insert(url, Kept{image, std::min(source.width(), source.height()), uses.begin()});
+        while (bytes > AvatarCache::capacityBytes && kept.size() > 1) {
+            const auto oldest = kept.find(uses.back());
+            bytes -= oldest->image.sizeInBytes();
+            kept.erase(oldest);
             uses.pop_back();
         }
+        return image;
     }
 };
 
@@ -114,21 +148,24 @@ QCoro::Task<AvatarResult> download(std::shared_ptr<AvatarCache::State> state, Ur
     releaseSlot(*state);
     state->loading.remove(url);
     if (result) {
-        state->keep(url, *result);
+        result = state->keep(url, *result);
         if (state->owner)
             Q_EMIT state->owner->imageReady(url);
+    } else {
+        state->wanted.remove(url);
     }
     co_return result;
 }
 
-QCoro::Task<AvatarResult> imageFrom(std::shared_ptr<AvatarCache::State> state, Url url) {
-    if (AvatarResult kept = state->find(url))
+QCoro::Task<AvatarResult> imageFrom(std::shared_ptr<AvatarCache::State> state, Url url, int side) {
+    if (AvatarResult kept = state->find(url, side))
         co_return kept;
     if (!AvatarCache::isLoadable(url)) {
         qCWarning(pellansViewsLog).noquote()
             << u"Avatar not loaded: not an https address: "_s + loggedUrl(url);
         co_return std::nullopt;
     }
+    state->want(url, side);
     SharedTask<AvatarResult> task = state->loading.value(url);
     if (!task.isValid()) {
         task = SharedTask<AvatarResult>(download(state, url));
@@ -140,8 +177,8 @@ QCoro::Task<AvatarResult> imageFrom(std::shared_ptr<AvatarCache::State> state, U
     co_return result;
 }
 
-QCoro::Task<void> load(std::shared_ptr<AvatarCache::State> state, Url url) {
-    co_await imageFrom(std::move(state), std::move(url));
+QCoro::Task<void> load(std::shared_ptr<AvatarCache::State> state, Url url, int side) {
+    co_await imageFrom(std::move(state), std::move(url), side);
 }
 
 } // namespace
@@ -155,18 +192,23 @@ AvatarCache::AvatarCache(std::shared_ptr<HTTPTransport> transport, QObject* pare
 
 AvatarCache::~AvatarCache() = default;
 
-std::optional<QImage> AvatarCache::cachedImage(const Url& url) {
-    return state_->find(url);
+std::optional<QImage> AvatarCache::cachedImage(const Url& url, int side) {
+    return state_->find(url, side);
 }
 
-QCoro::Task<std::optional<QImage>> AvatarCache::image(Url url) {
-    return imageFrom(state_, std::move(url));
+QCoro::Task<std::optional<QImage>> AvatarCache::image(Url url, int side) {
+    return imageFrom(state_, std::move(url), side);
 }
 
-void AvatarCache::request(const Url& url) {
-    if (state_->kept.contains(url) || state_->loading.contains(url))
+void AvatarCache::request(const Url& url, int side) {
+    if (state_->loading.contains(url)) {
+        // The download under way is kept at the larger side too.
+        state_->want(url, side);
         return;
-    startDetached(load(state_, url), pellansViewsLog(), u"Loading an avatar"_s);
+    }
+    if (state_->sharp(url, side))
+        return;
+    startDetached(load(state_, url, side), pellansViewsLog(), u"Loading an avatar"_s);
 }
 
 bool AvatarCache::isLoadable(const Url& url) {
@@ -202,8 +244,31 @@ std::optional<QImage> AvatarCache::decode(const QByteArray& body) {
     return image;
 }
 
+QImage AvatarCache::fitted(const QImage& picture, int side) {
+    if (picture.isNull())
+        return {};
+    const int shortest = std::min(picture.width(), picture.height());
+    const int target = std::min(State::clampedSide(side), shortest);
+    const QImage scaled = shortest == target
+                              ? picture
+                              : picture.scaled(target, target, Qt::KeepAspectRatioByExpanding,
+                                               Qt::SmoothTransformation);
+    return scaled
+        .copy((scaled.width() - target) / 2, (scaled.height() - target) / 2, target, target)
+        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+int AvatarCache::deviceSide(qreal logicalSide, qreal ratio) {
+    // A hair of rounding error must not ask for a pixel more.
+    return std::max(1, int(std::ceil(logicalSide * ratio - 0.001)));
+}
+
 qsizetype AvatarCache::keptCount() const {
     return state_->kept.size();
+}
+
+qsizetype AvatarCache::keptBytes() const {
+    return state_->bytes;
 }
 
 int AvatarCache::downloadsRunning() const {

@@ -138,12 +138,15 @@ void ItemRowPainter::paint(QPainter& painter, qreal width, const RowState& state
     std::optional<QImage> picture;
     if (row_.avatar.url && environment.avatars()) {
         AvatarCache& avatars = *environment.avatars();
-        picture = avatars.cachedImage(*row_.avatar.url);
+        // Kept as large as it is drawn here, in the device's pixels.
+        const int side =
+            AvatarCache::deviceSide(l.avatar.width(), painter.device()->devicePixelRatioF());
+        picture = avatars.cachedImage(*row_.avatar.url, side);
         if (picture) {
             askedForAvatar_ = false;
         } else if (!askedForAvatar_) {
             askedForAvatar_ = true;
-            avatars.request(*row_.avatar.url);
+            avatars.request(*row_.avatar.url, side);
         }
     }
     paintAvatar(painter, l.avatar, picture, environment);

@@ -143,12 +143,15 @@ void ThreadRowPainter::paint(QPainter& painter, qreal width, const RowState& sta
         std::optional<QImage> picture;
         if (row_.owner.url && environment.avatars()) {
             AvatarCache& avatars = *environment.avatars();
-            picture = avatars.cachedImage(*row_.owner.url);
+            // Kept as large as it is drawn here, in the device's pixels.
+            const int side =
+                AvatarCache::deviceSide(l.badge.width(), painter.device()->devicePixelRatioF());
+            picture = avatars.cachedImage(*row_.owner.url, side);
             if (picture) {
                 askedForAvatar_ = false;
             } else if (!askedForAvatar_) {
                 askedForAvatar_ = true;
-                avatars.request(*row_.owner.url);
+                avatars.request(*row_.owner.url, side);
             }
         }
         QPainterPath circle;

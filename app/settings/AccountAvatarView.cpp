@@ -113,14 +113,19 @@ void AccountAvatarView::showEvent(QShowEvent* event) {
     load();
 }
 
-void AccountAvatarView::load() {
+void AccountAvatarView::load(bool keepPicture) {
     const std::optional<Url> url = key();
+    // Kept as large as the face is drawn, in the screen's pixels.
+    const int side = AvatarCache::deviceSide(diameter(), devicePixelRatioF());
+    std::optional<QImage> kept = url && avatars_ ? avatars_->cachedImage(*url, side) : std::nullopt;
     // A picture of another address goes at once, also when the new one is still to load.
-    image_ = url && avatars_ ? avatars_->cachedImage(*url) : std::nullopt;
+    const bool found = kept.has_value();
+    if (found || !keepPicture)
+        image_ = std::move(kept);
     update();
-    if (!url || image_ || !avatars_)
+    if (!url || found || !avatars_)
         return;
-    QCoro::Task<std::optional<QImage>> download = avatars_->image(*url);
+    QCoro::Task<std::optional<QImage>> download = avatars_->image(*url, side);
     startDetached(deliver(QPointer(this), std::move(download), *url), lcSettings(),
                   u"Showing an account picture"_s);
 }
@@ -138,6 +143,9 @@ QCoro::Task<void> AccountAvatarView::deliver(QPointer<AccountAvatarView> view,
 void AccountAvatarView::restyle() {
     updateGeometry();
     update();
+    // A larger face wants a larger picture.
+    if (isVisible())
+        load(true);
 }
 
 void AccountAvatarView::paintEvent(QPaintEvent*) {

@@ -72,7 +72,8 @@ protected:
 
 private:
     std::optional<Url> key() const;
-    void load();
+    // `keepPicture`: the picture shown stays until one of the new size arrives.
+    void load(bool keepPicture = false);
     static QCoro::Task<void> deliver(QPointer<AccountAvatarView> view,
                                      QCoro::Task<std::optional<QImage>> download, Url url);
     void restyle();

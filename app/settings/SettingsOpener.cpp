@@ -2,6 +2,7 @@
 
 #include "app/settings/SettingsLog.h"
 
+#include <QEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -29,7 +30,12 @@ SettingsOpener::SettingsOpener(std::unique_ptr<DesktopMover> mover, Schedule sch
     }
 }
 
-SettingsOpener::~SettingsOpener() = default;
+SettingsOpener::~SettingsOpener() {
+    if (window_)
+        window_->removeEventFilter(this);
+    for (const QPointer<QWidget>& window : std::as_const(retired_))
+        delete window.data();
+}
 
 void SettingsOpener::setFactory(Factory factory) {
     factory_ = std::move(factory);
@@ -44,11 +50,15 @@ void SettingsOpener::open() {
         pending_ = true;
         return;
     }
-    QWidget* window = factory_();
-    if (!window) {
-        qCWarning(lcSettings) << "Settings window: its factory made no window";
-        return;
+    if (!window_) {
+        window_ = factory_();
+        if (!window_) {
+            qCWarning(lcSettings) << "Settings window: its factory made no window";
+            return;
+        }
+        window_->installEventFilter(this);
     }
+    QWidget* window = window_.get();
     if (window->isMinimized())
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
@@ -72,6 +82,31 @@ void SettingsOpener::bringForward(QWidget* window) {
     if (mover_)
         mover_->moveToCurrentDesktop(window);
     raiseAndActivate(window);
+}
+
+bool SettingsOpener::eventFilter(QObject* watched, QEvent* event) {
+    // A hide may be the start of a close, of a minimise, or of a move between desktops: the
+    // window goes only when it is still not shown once the event loop has moved on.
+    if (event->type() == QEvent::Hide && window_ && watched == window_.get()) {
+        const QPointer<SettingsOpener> self(this);
+        schedule_(std::chrono::milliseconds(0), [self] {
+            if (self)
+                self->retireIfClosed();
+        });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void SettingsOpener::retireIfClosed() {
+    if (!window_ || window_->isVisible())
+        return;
+    window_->removeEventFilter(this);
+    // Deleted by the event loop: a handler of the window may still be on the stack.
+    QWidget* window = window_.release();
+    retired_.removeAll(nullptr);
+    retired_.append(window);
+    window->deleteLater();
+    Q_EMIT windowClosed();
 }
 
 } // namespace pellans

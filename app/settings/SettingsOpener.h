@@ -2,24 +2,31 @@
 
 #include "app/settings/DesktopMover.h"
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 
 #include <chrono>
 #include <functional>
 #include <memory>
 
+class QEvent;
 class QWidget;
 
 namespace pellans {
 
 // Opens the Settings window from anywhere in the application. The Settings window registers
-// a factory that makes (or hands back) the window; an open asked for before then waits, and
-// all such opens run once, when the factory arrives, on whatever page is set by then.
+// a factory that makes the window; an open asked for before then waits, and all such opens run
+// once, when the factory arrives, on whatever page is set by then.
+//
+// The opener owns the window it made while it is open. Once the window is closed it goes, and
+// every widget with it: what it showed lives in the objects it edits, and the next open makes
+// a new window from them.
 class SettingsOpener : public QObject {
     Q_OBJECT
 
 public:
-    using Factory = std::function<QWidget*()>;
+    using Factory = std::function<std::unique_ptr<QWidget>()>;
     // Runs `work` once, `delay` from now, on the main thread.
     using Schedule =
         std::function<void(std::chrono::milliseconds delay, std::function<void()> work)>;
@@ -28,7 +35,6 @@ public:
     // manager has mapped it and may have stacked something above it.
     static constexpr std::chrono::milliseconds bringForwardDelay{300};
 
-    // `mover` may be null (no desktops to move between).
     explicit SettingsOpener(std::unique_ptr<DesktopMover> mover = platformDesktopMover(),
                             Schedule schedule = {}, QObject* parent = nullptr);
     ~SettingsOpener() override;
@@ -36,10 +42,13 @@ public:
     // Registers the window's factory, replacing an earlier one, and runs a waiting open.
     void setFactory(Factory factory);
 
-    // Brings the Settings window up on its current page: shows, raises and activates it now,
-    // and brings it forward again after `bringForwardDelay`. Before a factory is registered
-    // it only remembers that an open is waiting.
+    // Brings the Settings window up on its current page, made anew when there is none: shows,
+    // raises and activates it now, and brings it forward again after `bringForwardDelay`.
+    // Before a factory is registered it only remembers that an open is waiting.
     void open();
+
+    // The Settings window while it exists: from an open until it has been closed.
+    QWidget* window() const { return window_.get(); }
 
     // Whether an open waits for the factory.
     bool isPending() const { return pending_; }
@@ -48,11 +57,25 @@ public:
     // focus. A window that was closed meanwhile stays closed.
     void bringForward(QWidget* window);
 
+Q_SIGNALS:
+    // The window was closed and is on its way out, with every widget in it.
+    void windowClosed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Lets the window go when it is no longer shown.
+    void retireIfClosed();
+
     std::unique_ptr<DesktopMover> mover_;
     Schedule schedule_;
     Factory factory_;
     bool pending_ = false;
+    std::unique_ptr<QWidget> window_;
+    // Closed windows whose deletion waits for the event loop; deleted with the opener
+    // when it comes first.
+    QList<QPointer<QWidget>> retired_;
 };
 
 } // namespace pellans

@@ -44,12 +44,8 @@ SettingsView::~SettingsView() = default;
 
 void SettingsView::registerWith(SettingsOpener& opener, const SettingsObjects& objects,
                                 std::function<void()> quit) {
-    // The opener owns the window through its factory, so both go together.
-    auto window = std::make_shared<std::unique_ptr<SettingsView>>();
-    opener.setFactory([window, objects, quit = std::move(quit)]() -> QWidget* {
-        if (!*window)
-            *window = std::make_unique<SettingsView>(objects, quit);
-        return window->get();
+    opener.setFactory([objects, quit = std::move(quit)]() -> std::unique_ptr<QWidget> {
+        return std::make_unique<SettingsView>(objects, quit);
     });
 }
 

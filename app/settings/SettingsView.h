@@ -32,8 +32,8 @@ public:
                  QWidget* parent = nullptr);
     ~SettingsView() override;
 
-    // Makes the opener open this window: it is made on the first open and kept (closing
-    // only hides it) until the opener goes. Opens asked for earlier run now.
+    // Makes the opener open this window: it is made when opened and goes when closed. Opens
+    // asked for earlier run now.
     static void registerWith(SettingsOpener& opener, const SettingsObjects& objects,
                              std::function<void()> quit);
 

@@ -49,6 +49,7 @@
 #include <QDesktopServices>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPixmapCache>
 #include <QSettings>
 #include <QThread>
 #include <QTimeZone>
@@ -128,6 +129,10 @@ AppShell::AppShell(Setup setup, QObject* parent)
     textSizes_ = std::make_unique<TextSizeSettings>(defaults);
     settingsNavigation_ = std::make_unique<SettingsNavigation>(defaults);
     settingsOpener_ = std::make_unique<SettingsOpener>();
+    heapTrim_ = std::make_unique<HeapTrim>(setup_.trimHeap);
+    // What the closed window held is free now.
+    connect(settingsOpener_.get(), &SettingsOpener::windowClosed, heapTrim_.get(),
+            &HeapTrim::schedule);
     accessibility_ = std::make_unique<AccessibilityOptions>();
 
     const std::shared_ptr<HTTPTransport>& transport = setup_.transport;
@@ -220,8 +225,14 @@ AppShell::AppShell(Setup setup, QObject* parent)
 }
 
 AppShell::~AppShell() {
-    if (settingsWindow_)
-        settingsWindow_->removeEventFilter(this);
+    if (QWidget* window = settingsOpener_->window())
+        window->removeEventFilter(this);
+    // The Settings windows, the closed ones too, go while this shell still filters events.
+    settingsOpener_.reset();
+}
+
+SettingsView* AppShell::settingsWindow() const {
+    return settingsOpener_ ? static_cast<SettingsView*>(settingsOpener_->window()) : nullptr;
 }
 
 // ---- Effects ----
@@ -256,9 +267,7 @@ void AppShell::followState() {
     pellanSettings_->setState(state.pellans, state.droppedPellansNote);
 }
 
-QWidget* AppShell::makeSettingsWindow() {
-    if (settingsWindow_)
-        return settingsWindow_.get();
+std::unique_ptr<QWidget> AppShell::makeSettingsWindow() {
     SettingsObjects objects;
     objects.navigation = settingsNavigation_.get();
     objects.accounts = connectedAccounts_.get();
@@ -271,14 +280,15 @@ QWidget* AppShell::makeSettingsWindow() {
     objects.pellans = pellanSettings_.get();
     objects.accountSettings = accountSettings_.get();
     objects.linear = linearSettings_.get();
-    // Closing the window only hides it; it is kept for the next open.
-    settingsWindow_ = std::make_unique<SettingsView>(objects, [this] { quit(); });
-    settingsWindow_->installEventFilter(this);
-    return settingsWindow_.get();
+    // Made for each open and gone once closed (the opener sees to it): everything it shows
+    // lives in the objects above.
+    auto window = std::make_unique<SettingsView>(objects, [this] { quit(); });
+    window->installEventFilter(this);
+    return window;
 }
 
 bool AppShell::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == settingsWindow_.get()) {
+    if (watched && watched == settingsWindow()) {
         if (event->type() == QEvent::Show) {
             // Times "ago" read the clock afresh: the window may have been hidden for long.
             accountSettings_->ticker()->fire();
@@ -291,7 +301,7 @@ bool AppShell::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void AppShell::scheduleMinute() {
-    if (settingsWindow_ && settingsWindow_->isVisible())
+    if (settingsWindow() && settingsWindow()->isVisible())
         minuteTimer_->start(int(MinuteTicker::untilNextMinute(systemNow())));
 }
 
@@ -308,6 +318,8 @@ void AppShell::launch() {
     launched_ = true;
     if (runningUnderTests(setup_.environment))
         return;
+
+    QPixmapCache::setCacheLimit(pixmapCacheKilobytes);
 
     // Settings opens directly, without a window that captures how to open it: opens asked
     // for before now run as soon as the window can be made.
@@ -364,6 +376,8 @@ void AppShell::launch() {
     connect(model_.get(), &AppModel::showsNotchChanged, this, &AppShell::observeShowsNotch,
             Qt::QueuedConnection);
     observeShowsNotch();
+    // The open Notch's cards go when it folds; the heap they took is given back after.
+    connect(model_.get(), &AppModel::presenceChanged, this, &AppShell::observePresence);
 
     RefreshScheduler::Triggers triggers;
     if (SleepWatcher* watcher = sleepWatcher_.get()) {
@@ -381,6 +395,18 @@ void AppShell::launch() {
 void AppShell::observeShowsNotch() {
     if (notch_ && model_->showsNotch())
         notch_->showPanel();
+}
+
+void AppShell::observePresence() {
+    const bool folded = !model_->presence().isExpanded();
+    if (folded == folded_)
+        return;
+    folded_ = folded;
+    // Once per fold; unfolding again before the trim drops it.
+    if (folded)
+        heapTrim_->schedule();
+    else
+        heapTrim_->cancel();
 }
 
 void AppShell::refresh() {

@@ -2,6 +2,7 @@
 
 #include "app/appmodel/SettingsPage.h"
 #include "app/shell/BuildConfiguration.h"
+#include "app/shell/HeapTrim.h"
 #include "app/shell/RefreshScheduler.h"
 #include "app/shell/Storage.h"
 
@@ -90,11 +91,17 @@ public:
         std::function<bool(const QUrl&)> openUrl;
         // Ends the application; unset: QCoreApplication::quit.
         std::function<void()> quit;
+        // Gives freed heap back to the system; unset: the C library's trim.
+        HeapTrim::Trim trimHeap;
     };
 
     // The system's environment, build settings, network, autostart entry, updater, wake and
     // network watchers.
     static Setup system();
+
+    // What Qt may keep of drawn pixmaps (styles, icons) for reuse: little is drawn twice the
+    // same, and its default of 10 MB would stay taken for good.
+    static constexpr int pixmapCacheKilobytes = 1024;
 
     // The variable that starts the updater in an isolated run when it is exactly "1".
     static constexpr char testUpdatesVariable[] = "PELLANS_TEST_UPDATES";
@@ -141,8 +148,11 @@ public:
     PellanSettings& pellanSettings() const { return *pellanSettings_; }
     AccountSettings& accountSettings() const { return *accountSettings_; }
     LinearSettingsModel& linearSettings() const { return *linearSettings_; }
-    // The Settings window, once it has been opened.
-    SettingsView* settingsWindow() const { return settingsWindow_.get(); }
+    // The Settings window while it is open; it goes, with every widget in it, once closed.
+    SettingsView* settingsWindow() const;
+    // Gives the heap that the program freed back to the system, a moment after the Notch
+    // folds or Settings closes.
+    HeapTrim& heapTrim() const { return *heapTrim_; }
 
     // Whether the start step has finished (the first refresh and what follows it).
     bool started() const { return started_; }
@@ -160,7 +170,8 @@ private:
     void followState();
     void observeShowsNotch();
     // The Settings window's maker, for the opener.
-    QWidget* makeSettingsWindow();
+    std::unique_ptr<QWidget> makeSettingsWindow();
+    void observePresence();
     // The times "ago" of the Settings window move on each minute while it is shown.
     bool eventFilter(QObject* watched, QEvent* event) override;
     void scheduleMinute();
@@ -193,7 +204,7 @@ private:
     std::shared_ptr<LinearSignInWindow> linearSignInWindow_;
     std::unique_ptr<AppModel> model_;
     std::unique_ptr<SettingsOpener> settingsOpener_;
-    std::unique_ptr<SettingsView> settingsWindow_;
+    std::unique_ptr<HeapTrim> heapTrim_;
     QTimer* minuteTimer_ = nullptr;
     std::unique_ptr<SleepWatcher> sleepWatcher_;
     // What the Notch's cards are made of; they outlive the controller, whose cards use them.
@@ -207,6 +218,7 @@ private:
 
     bool launched_ = false;
     bool started_ = false;
+    bool folded_ = true;
 };
 
 } // namespace shell

@@ -73,6 +73,12 @@ TEST(Avatars, TwoRowsWithOnePictureCauseOneFetch) {
     EXPECT_EQ(rows.world.transport->requestCount(), 1);
     EXPECT_GT(rows.avatarCentre(loaded, 0).red(), 200);
     EXPECT_GT(rows.avatarCentre(loaded, 1).red(), 200);
+    // Kept as large as the row draws it, and no larger.
+    auto& painter = *static_cast<ItemRowPainter*>(rows.canvas.painterAt(0));
+    const int drawn = AvatarCache::deviceSide(
+        painter.layout(rows.canvas.rowRect(0).width(), rows.world.environment).avatar.width(), 1);
+    EXPECT_LT(drawn, AvatarCache::keptSide);
+    EXPECT_EQ(rows.world.avatars.keptBytes(), qsizetype(drawn) * drawn * 4);
     const HTTPRequest& sent = rows.world.transport->requests().at(0);
     EXPECT_EQ(sent.method, "GET");
     EXPECT_EQ(sent.maxBodySize, AvatarCache::maxBodyBytes);
@@ -138,20 +144,113 @@ TEST(Avatars, AtMostSixDownloadsAtOnceAndOnePerAddress) {
     EXPECT_EQ(world.avatars.downloadsRunning(), 0);
 }
 
-TEST(Avatars, KeepsTheMostRecentlyUsedThreeHundred) {
+TEST(Avatars, KeptPicturesStayWithinTheirBytesAndTheLeastRecentlyUsedGo) {
     ViewWorld world;
-    world.transport->setHandler([](const HTTPRequest&) { return picture(2, 2); });
-    for (int n = 0; n < AvatarCache::capacity; ++n)
-        world.avatars.request(Url(avatarAddress(n)));
-    for (int round = 0; round < 20 && world.avatars.keptCount() < AvatarCache::capacity; ++round)
-        settle();
-    ASSERT_EQ(world.avatars.keptCount(), AvatarCache::capacity);
+    const HTTPResponse answer = picture(128, 128);
+    world.transport->setHandler([answer](const HTTPRequest&) { return answer; });
+    constexpr int side = 128;
+    constexpr qsizetype each = side * side * 4;
+    constexpr int fit = int(AvatarCache::capacityBytes / each);
+    for (int n = 0; n < fit; ++n)
+        ASSERT_TRUE(run(world.avatars.image(Url(avatarAddress(n)), side)).has_value());
+    EXPECT_EQ(world.avatars.keptCount(), fit);
+    EXPECT_EQ(world.avatars.keptBytes(), fit * each);
+
     // Using the oldest makes the second oldest the one to go.
-    EXPECT_TRUE(world.avatars.cachedImage(Url(avatarAddress(0))).has_value());
-    EXPECT_TRUE(run(world.avatars.image(Url(avatarAddress(1000)))).has_value());
-    EXPECT_EQ(world.avatars.keptCount(), AvatarCache::capacity);
-    EXPECT_TRUE(world.avatars.cachedImage(Url(avatarAddress(0))).has_value());
-    EXPECT_FALSE(world.avatars.cachedImage(Url(avatarAddress(1))).has_value());
+    EXPECT_TRUE(world.avatars.cachedImage(Url(avatarAddress(0)), side).has_value());
+    EXPECT_TRUE(run(world.avatars.image(Url(avatarAddress(1000)), side)).has_value());
+    EXPECT_EQ(world.avatars.keptCount(), fit);
+    EXPECT_LE(world.avatars.keptBytes(), AvatarCache::capacityBytes);
+    EXPECT_TRUE(world.avatars.cachedImage(Url(avatarAddress(0)), side).has_value());
+    EXPECT_FALSE(world.avatars.cachedImage(Url(avatarAddress(1)), side).has_value());
+
+    // Pictures drawn at half the side take a quarter of the bytes: four fit for each one that
+    // goes.
+    for (int n = 2000; n < 2000 + 2 * fit; ++n)
+        world.avatars.request(Url(avatarAddress(n)), side / 2);
+    for (int round = 0; round < 1000 && world.avatars.downloadsRunning() > 0; ++round)
+        settle();
+    EXPECT_EQ(world.avatars.keptCount(), 2 * fit + fit / 2);
+    EXPECT_EQ(world.avatars.keptBytes(), AvatarCache::capacityBytes);
+    EXPECT_TRUE(world.avatars.cachedImage(Url(avatarAddress(1000)), side).has_value());
+}
+
+TEST(Avatars, PicturesAreKeptAtTheSideTheyAreDrawn) {
+    const struct {
+        const char* name;
+        QSize source;
+        int side;
+        int kept;
+    } cases[] = {
+        {"large shrinks to the side", {128, 128}, 24, 24},
+        {"wide fills the square", {128, 64}, 32, 32},
+        {"tall fills the square", {20, 90}, 16, 16},
+        {"small is never enlarged", {16, 16}, 40, 16},
+        {"no side past the limit", {128, 128}, 500, 128},
+        {"never empty", {50, 50}, 0, 1},
+    };
+    for (const auto& c : cases) {
+        QImage source(c.source, QImage::Format_RGB32);
+        source.fill(Qt::blue);
+        const QImage kept = AvatarCache::fitted(source, c.side);
+        EXPECT_EQ(kept.size(), QSize(c.kept, c.kept)) << c.name;
+        EXPECT_EQ(kept.format(), QImage::Format_ARGB32_Premultiplied) << c.name;
+    }
+    // The middle of a wide picture: its ends are cut, as the circle cuts them.
+    QImage wide(90, 30, QImage::Format_RGB32);
+    wide.fill(Qt::red);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 30; x < 60; ++x)
+            wide.setPixelColor(x, y, Qt::green);
+    const QImage middle = AvatarCache::fitted(wide, 30);
+    EXPECT_EQ(middle.pixelColor(0, 0), QColor(Qt::green));
+    EXPECT_EQ(middle.pixelColor(29, 29), QColor(Qt::green));
+
+    EXPECT_EQ(AvatarCache::deviceSide(24, 1), 24);
+    EXPECT_EQ(AvatarCache::deviceSide(24, 2), 48);
+    EXPECT_EQ(AvatarCache::deviceSide(19.5, 1.5), 30);
+    EXPECT_EQ(AvatarCache::deviceSide(0.1 + 0.2, 10), 3) << "rounding error asks no pixel more";
+}
+
+TEST(Avatars, ALargerSideFetchesAgainAndSmallerSidesShareTheLargest) {
+    ViewWorld world;
+    world.transport->setHandler([](const HTTPRequest& request) {
+        return request.url.text().endsWith(u"/small") ? picture(30, 30) : picture(100, 100);
+    });
+    const Url address(avatarAddress(1));
+    ASSERT_EQ(run(world.avatars.image(address, 24))->width(), 24);
+    EXPECT_EQ(world.avatars.keptBytes(), 24 * 24 * 4);
+    EXPECT_EQ(world.avatars.cachedImage(address, 16)->width(), 24) << "drawn smaller from it";
+    EXPECT_FALSE(world.avatars.cachedImage(address, 48).has_value()) << "too blurred to serve";
+    EXPECT_EQ(world.transport->requestCount(), 1);
+
+    ASSERT_EQ(run(world.avatars.image(address, 48))->width(), 48);
+    EXPECT_EQ(world.transport->requestCount(), 2);
+    EXPECT_EQ(world.avatars.cachedImage(address, 24)->width(), 48);
+    EXPECT_EQ(world.avatars.keptCount(), 1);
+    EXPECT_EQ(world.avatars.keptBytes(), 48 * 48 * 4);
+
+    // A download with fewer pixels than asked serves every side it can: no fetch again.
+    const Url small(avatarAddress(2) + u"/small"_s);
+    ASSERT_EQ(run(world.avatars.image(small, 24))->width(), 24);
+    ASSERT_EQ(run(world.avatars.image(small, 64))->width(), 30);
+    EXPECT_EQ(world.avatars.cachedImage(small, 64)->width(), 30);
+    world.avatars.request(small, 64);
+    settle();
+    EXPECT_EQ(world.transport->requestCount(), 4);
+
+    // Sides asked while one download runs are all served by it.
+    Gate gate;
+    world.transport->holdAnswersAt(&gate);
+    const Url third(avatarAddress(3));
+    world.avatars.request(third, 20);
+    world.avatars.request(third, 40);
+    world.avatars.request(third, 10);
+    settle();
+    gate.open();
+    settle();
+    EXPECT_EQ(world.transport->requestCount(), 5);
+    EXPECT_EQ(world.avatars.cachedImage(third, 40)->width(), 40);
 }
 
 TEST(Avatars, PicturesAreSizedBeforeTheyAreDecoded) {

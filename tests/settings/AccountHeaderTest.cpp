@@ -252,7 +252,7 @@ TEST(AccountAvatar, DropsALatePictureOfAnAddressItNoLongerShows) {
     EXPECT_EQ(view.face(), Face::initials);
     EXPECT_EQ(view.image(), std::nullopt);
     // The earlier address's picture is kept for whoever shows it next.
-    EXPECT_TRUE(world.avatars.cachedImage(avatarUrl(1)).has_value());
+    EXPECT_TRUE(world.avatars.cachedImage(avatarUrl(1), view.diameter()).has_value());
 }
 
 TEST(AccountAvatar, LoadsNothingWhileHidden) {

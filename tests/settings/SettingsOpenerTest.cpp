@@ -4,6 +4,8 @@
 #include "app/settings/SettingsOpener.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <QSignalSpy>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -46,14 +48,13 @@ struct FakeMover : DesktopMover {
     void moveToCurrentDesktop(QWidget* window) override { moved->append(window); }
 };
 
-// An opener over a fake schedule and mover, and a window made on first use.
+// An opener over a fake schedule and mover, and a factory that counts the windows it made.
 struct OpenerFixture {
     FakeSchedule schedule;
     QList<QWidget*> moved;
     SettingsOpener opener{std::make_unique<FakeMover>(&moved), schedule.function()};
-    std::unique_ptr<QWidget> window;
     int made = 0;
-    // The page the window was on each time the factory was asked for it.
+    // The page the window was on each time the factory made one.
     QList<SettingsPage> pagesShown;
     SettingsNavigation* navigation = nullptr;
 
@@ -62,11 +63,10 @@ struct OpenerFixture {
             ++made;
             if (navigation)
                 pagesShown.append(navigation->page());
-            if (!window)
-                window = std::make_unique<QWidget>();
-            return window.get();
+            return std::make_unique<QWidget>();
         };
     }
+    QWidget* window() const { return opener.window(); }
 };
 
 // What the application's open-Settings effect does: set the page, then open.
@@ -92,8 +92,8 @@ TEST(SettingsOpener, OpensBeforeRegistrationWaitAndRunOnceOnTheLastPage) {
     EXPECT_FALSE(fixture.opener.isPending());
     EXPECT_EQ(fixture.made, 1);
     EXPECT_EQ(fixture.pagesShown, QList<SettingsPage>{SettingsPage::github});
-    ASSERT_TRUE(fixture.window);
-    EXPECT_TRUE(fixture.window->isVisible());
+    ASSERT_TRUE(fixture.window());
+    EXPECT_TRUE(fixture.window()->isVisible());
     EXPECT_EQ(fixture.schedule.entries->size(), 1u);
 
     // Registering again runs nothing more.
@@ -108,17 +108,17 @@ TEST(SettingsOpener, ShowsAtOnceAndBringsForwardOnTheCurrentDesktopLater) {
 
     fixture.opener.open();
 
-    ASSERT_TRUE(fixture.window);
-    EXPECT_TRUE(fixture.window->isVisible());
+    ASSERT_TRUE(fixture.window());
+    EXPECT_TRUE(fixture.window()->isVisible());
     ASSERT_EQ(fixture.schedule.entries->size(), 1u);
     EXPECT_EQ(fixture.schedule.entries->front().delay, 300ms);
     EXPECT_TRUE(fixture.moved.isEmpty());
 
     fixture.schedule.runAll();
-    EXPECT_EQ(fixture.moved, QList<QWidget*>{fixture.window.get()});
-    EXPECT_TRUE(fixture.window->isVisible());
+    EXPECT_EQ(fixture.moved, QList<QWidget*>{fixture.window()});
+    EXPECT_TRUE(fixture.window()->isVisible());
     QApplication::processEvents();
-    EXPECT_EQ(QApplication::activeWindow(), fixture.window.get());
+    EXPECT_EQ(QApplication::activeWindow(), fixture.window());
 }
 
 TEST(SettingsOpener, EveryOpenBringsForwardOnceMore) {
@@ -127,7 +127,7 @@ TEST(SettingsOpener, EveryOpenBringsForwardOnceMore) {
 
     fixture.opener.open();
     fixture.opener.open();
-    EXPECT_EQ(fixture.made, 2);
+    EXPECT_EQ(fixture.made, 1) << "the open window is shown again";
     EXPECT_EQ(fixture.schedule.entries->size(), 2u);
     fixture.schedule.runAll();
     EXPECT_EQ(fixture.moved.size(), 2);
@@ -137,36 +137,72 @@ TEST(SettingsOpener, AWindowClosedBeforeTheDelayStaysClosed) {
     OpenerFixture fixture;
     fixture.opener.setFactory(fixture.factory());
     fixture.opener.open();
-    ASSERT_TRUE(fixture.window);
+    const QPointer<QWidget> window = fixture.window();
+    ASSERT_TRUE(window);
 
-    fixture.window->close();
+    window->close();
     fixture.schedule.runAll();
 
-    EXPECT_FALSE(fixture.window->isVisible());
     EXPECT_TRUE(fixture.moved.isEmpty());
+    EXPECT_TRUE(!window || !window->isVisible());
 }
 
-TEST(SettingsOpener, AWindowDeletedBeforeTheDelayIsLeftAlone) {
+TEST(SettingsOpener, AClosedWindowGoesWithItsWidgetsAndTheNextOpenMakesANewOne) {
     OpenerFixture fixture;
     fixture.opener.setFactory(fixture.factory());
+    QSignalSpy closed(&fixture.opener, &SettingsOpener::windowClosed);
     fixture.opener.open();
-
-    fixture.window.reset();
     fixture.schedule.runAll();
+    const QPointer<QWidget> first = fixture.window();
+    const QPointer<QWidget> child = new QWidget(first);
 
-    EXPECT_TRUE(fixture.moved.isEmpty());
+    // Minimised, and hidden and shown again at once (as a desktop move does): it stays.
+    first->showMinimized();
+    first->hide();
+    first->show();
+    fixture.schedule.runAll();
+    EXPECT_EQ(fixture.window(), first.data());
+    EXPECT_EQ(closed.count(), 0);
+
+    first->close();
+    EXPECT_EQ(fixture.window(), first.data()) << "not before the event loop moves on";
+    fixture.schedule.runAll();
+    EXPECT_EQ(fixture.window(), nullptr);
+    EXPECT_EQ(closed.count(), 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(first);
+    EXPECT_FALSE(child);
+
+    fixture.opener.open();
+    ASSERT_NE(fixture.window(), nullptr);
+    EXPECT_TRUE(fixture.window()->isVisible());
+    EXPECT_EQ(fixture.made, 2);
+}
+
+TEST(SettingsOpener, AClosedWindowNotYetDeletedGoesWithTheOpener) {
+    QPointer<QWidget> window;
+    {
+        OpenerFixture fixture;
+        fixture.opener.setFactory(fixture.factory());
+        fixture.opener.open();
+        window = fixture.window();
+        window->close();
+        fixture.schedule.runAll();
+        ASSERT_TRUE(window) << "its deletion waits for the event loop";
+    }
+    EXPECT_FALSE(window);
 }
 
 TEST(SettingsOpener, OpeningAMinimisedWindowRestoresIt) {
     OpenerFixture fixture;
     fixture.opener.setFactory(fixture.factory());
     fixture.opener.open();
-    fixture.window->showMinimized();
+    fixture.window()->showMinimized();
 
     fixture.opener.open();
 
-    EXPECT_FALSE(fixture.window->isMinimized());
-    EXPECT_TRUE(fixture.window->isVisible());
+    EXPECT_FALSE(fixture.window()->isMinimized());
+    EXPECT_TRUE(fixture.window()->isVisible());
 }
 
 } // namespace

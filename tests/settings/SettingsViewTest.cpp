@@ -10,6 +10,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 
@@ -256,14 +257,21 @@ TEST(SettingsView, RegisteredWithTheOpenerItOpensOnTheCurrentPage) {
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->pageView()->page(), SettingsPage::linear);
 
-    // Closing hides the window; the next open shows the same one.
+    // Closing lets the window go; the next open makes a new one on the page kept meanwhile.
+    const QPointer<SettingsView> closed(window);
     window->close();
-    for (auto& work : later)
-        work();
-    EXPECT_FALSE(window->isVisible());
+    navigation.open(SettingsPage::notch);
+    for (qsizetype i = 0; i < later.size(); ++i)
+        later[i]();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(opener.window(), nullptr);
     opener.open();
     QApplication::processEvents();
-    EXPECT_EQ(QApplication::activeWindow(), window);
+    auto* reopened = qobject_cast<SettingsView*>(opener.window());
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_TRUE(reopened->isVisible());
+    EXPECT_EQ(reopened->pageView()->page(), SettingsPage::notch);
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "app/settings/PellanSettings.h"
 #include "app/settings/SettingsNavigation.h"
 #include "app/settings/SettingsOpener.h"
+#include "app/settings/SettingsPageView.h"
 #include "app/settings/SettingsView.h"
 #include "core/engine/RefreshInterval.h"
 #include "core/linear/LinearCredentials.h"
@@ -33,6 +34,8 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QPixmapCache>
+#include <QPointer>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -342,6 +345,69 @@ TEST_F(Shell, OnceSettingsIsClosedOnlyTheRefreshTimerRuns) {
     shell.settingsWindow()->close();
     settle();
     EXPECT_EQ(activeTimers(shell), QList<const QTimer*>{shell.scheduler()->timer()});
+}
+
+TEST_F(Shell, ClosedSettingsGoesWithItsWidgetsAndReopensFromWhatTheObjectsKept) {
+    AppShell& shell = launchIsolated(std::nullopt);
+    const QPointer<SettingsView> first = shell.settingsWindow();
+    ASSERT_NE(first, nullptr);
+    shell.settingsNavigation().open(SettingsPage::linear);
+    shell.settingsNavigation().setAccountsExpanded(false);
+    EXPECT_FALSE(shell.heapTrim().isScheduled());
+    EXPECT_EQ(QPixmapCache::cacheLimit(), AppShell::pixmapCacheKilobytes);
+
+    first->close();
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(first) << "the closed window and its widgets are gone";
+    EXPECT_EQ(shell.settingsWindow(), nullptr);
+    EXPECT_EQ(activeTimers(shell), QList<const QTimer*>{shell.scheduler()->timer()});
+    // What the window took is given back once, a moment later.
+    EXPECT_TRUE(shell.heapTrim().isScheduled());
+    shell.heapTrim().flush();
+    EXPECT_EQ(record_.heapTrims, 1);
+
+    int ticks = 0;
+    QObject::connect(shell.accountSettings().ticker(), &MinuteTicker::ticked, [&] { ++ticks; });
+    shell.settingsOpener().open();
+    SettingsView* second = shell.settingsWindow();
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_EQ(second->pageView()->page(), SettingsPage::linear);
+    EXPECT_FALSE(shell.settingsNavigation().accountsExpanded());
+    // The new window's times "ago" move on as the first one's did.
+    EXPECT_EQ(ticks, 1);
+    EXPECT_EQ(activeTimers(shell).size(), 2);
+}
+
+TEST_F(Shell, TheHeapIsTrimmedOnceAfterEachFoldAndNotWhileTheNotchIsOpen) {
+    AppShell& shell = launchIsolated(std::nullopt);
+    shell.settingsWindow()->close();
+    settle();
+    shell.heapTrim().flush();
+    const int before = record_.heapTrims;
+    using Phase = NotchPresence::Phase;
+    AppModel& model = shell.model();
+
+    // Hovered and left before it unfolded: nothing was built, nothing to give back.
+    model.setPresence({Phase::opening});
+    model.setPresence({Phase::collapsed});
+    EXPECT_FALSE(shell.heapTrim().isScheduled());
+
+    // Folded: one trim waits; unfolded again before it ran, it is dropped.
+    model.setPresence({Phase::open});
+    model.setPresence({Phase::collapsing});
+    EXPECT_FALSE(shell.heapTrim().isScheduled()) << "still showing its column";
+    model.setPresence({Phase::collapsed});
+    EXPECT_TRUE(shell.heapTrim().isScheduled());
+    model.setPresence({Phase::open});
+    EXPECT_FALSE(shell.heapTrim().isScheduled());
+
+    model.setPresence({Phase::collapsed});
+    model.setPresence({Phase::collapsed});
+    shell.heapTrim().flush();
+    shell.heapTrim().flush();
+    EXPECT_EQ(record_.heapTrims, before + 1);
 }
 
 TEST_F(Shell, WithoutAnAccountThePanelAppearsAtTheFirstSignedInRender) {

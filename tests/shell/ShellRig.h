@@ -33,6 +33,7 @@ struct Record {
     int checkerStarts = 0;
     QList<QUrl> opened;
     int quits = 0;
+    int heapTrims = 0;
     // The scheduler's network trigger, once the scheduler installed it.
     std::function<void(bool)> network;
 };
@@ -133,6 +134,7 @@ public:
             return true;
         };
         setup.quit = [this] { ++record.quits; };
+        setup.trimHeap = [this] { ++record.heapTrims; };
         shell = std::make_unique<shell::AppShell>(std::move(setup));
         return *shell;
     }
