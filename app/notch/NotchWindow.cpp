@@ -1,19 +1,28 @@
 #include "app/notch/NotchWindow.h"
 
 #include "app/notchgeometry/ScreenSpace.h"
+#include "app/platform/X11PointerMonitor.h"
 
 #include <QCursor>
 #include <QEnterEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QWindow>
+
+#include <chrono>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
 namespace pellans {
 
 namespace {
+
+// How often the pointer is checked with no event about it: often enough that the hover is
+// never long wrong after a menu or a grab held the pointer, rarely enough to cost nothing.
+constexpr std::chrono::milliseconds pointerPollInterval{300};
 
 constexpr Qt::WindowFlags panelFlags = Qt::Window | Qt::FramelessWindowHint |
                                        Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
@@ -95,16 +104,40 @@ void NotchWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void NotchWindow::startPointerTracking() {
-    if (tracking_)
+    if (pointerPoll_)
         return;
-    tracking_ = true;
+    // Both hold the panel weakly: nothing reaches a panel that is gone.
+    const QPointer<NotchWindow> self(this);
+    pointerMonitor_ = X11PointerMonitor::make([self] {
+        if (self)
+            self->checkPointerSoon();
+    });
+    // A child of the panel, so it ends with it. Qt fires timers in nested event loops too
+    // (a menu's, a drag's), where the pointer's crossings may not reach the panel.
+    pointerPoll_ = new QTimer(this);
+    pointerPoll_->setInterval(pointerPollInterval);
+    connect(pointerPoll_, &QTimer::timeout, this, &NotchWindow::checkPointer);
+    pointerPoll_->start();
     checkPointer();
 }
 
 void NotchWindow::checkPointer() {
     if (isMoving_)
         return;
+    // On X11 a query to the server (xcb_query_pointer), in logical pixels.
     report(QCursor::pos());
+}
+
+void NotchWindow::checkPointerSoon() {
+    if (std::exchange(checkQueued_, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            checkQueued_ = false;
+            checkPointer();
+        },
+        Qt::QueuedConnection);
 }
 
 QPointF NotchWindow::stageOrigin() const {
@@ -116,8 +149,35 @@ void NotchWindow::report(const QPointF& globalPosition) {
     if (onPointer)
         onPointer(point);
     const std::optional<bool> changed = hover_.update(hotRegion_, point);
+    reconcileInputShape();
     if (changed && onHover)
         onHover(*changed);
+}
+
+void NotchWindow::reconcileInputShape() {
+    // The X server routes each click by the shape, so the panel never takes one outside the
+    // hot regions, whenever the last check ran. Written only when it differs from what the
+    // server was last given: a check costs no request.
+    if (!x11_ || !x11_->isAvailable() || !inputShape_)
+        return;
+    const QList<QRect> shape = inputShapeFor(hotRegion_);
+    if (shape == *inputShape_)
+        return;
+    x11_->setInputShape(shape);
+    inputShape_ = shape;
+}
+
+QList<QRect> NotchWindow::inputShapeFor(const QList<QRectF>& hotRegion) const {
+    const qreal ratio = windowHandle() ? windowHandle()->devicePixelRatio() : 1;
+    QList<QRect> shape;
+    for (const QRectF& rect : hotRegion) {
+        // A rectangle without area holds no point; rounding outward would give it a pixel.
+        if (!(rect.width() > 0 && rect.height() > 0))
+            continue;
+        const QRectF shifted = rect.translated(stageOffset_);
+        shape.append(QRectF(shifted.topLeft() * ratio, shifted.size() * ratio).toAlignedRect());
+    }
+    return shape;
 }
 
 void NotchWindow::beginMove(const QPointF& globalPosition) {
