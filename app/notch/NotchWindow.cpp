@@ -109,14 +109,16 @@ void NotchWindow::startPointerTracking() {
     // Both hold the panel weakly: nothing reaches a panel that is gone.
     const QPointer<NotchWindow> self(this);
     pointerMonitor_ = X11PointerMonitor::make([self] {
-        if (self)
-            self->checkPointerSoon();
+        if (!self)
+            return;
+        self->pointerStirred_ = true;
+        self->checkPointerSoon();
     });
     // A child of the panel, so it ends with it. Qt fires timers in nested event loops too
     // (a menu's, a drag's), where the pointer's crossings may not reach the panel.
     pointerPoll_ = new QTimer(this);
     pointerPoll_->setInterval(pointerPollInterval);
-    connect(pointerPoll_, &QTimer::timeout, this, &NotchWindow::checkPointer);
+    connect(pointerPoll_, &QTimer::timeout, this, &NotchWindow::pollPointer);
     pointerPoll_->start();
     checkPointer();
 }
@@ -125,7 +127,26 @@ void NotchWindow::checkPointer() {
     if (isMoving_)
         return;
     // On X11 a query to the server (xcb_query_pointer), in logical pixels.
-    report(QCursor::pos());
+    const QPoint at = QCursor::pos();
+    queriedPointer_ = at;
+    pointerStirred_ = false;
+    quietTicks_ = 0;
+    report(at);
+}
+
+void NotchWindow::pollPointer() {
+    // Raw events tell of every movement of a pointer device, grabs or not: with none since
+    // the last query the pointer is where the server said, and the tick reports that without
+    // a round trip (which would wake the program's X11 thread too). A warp by another client
+    // moves the pointer without a raw event, so every few ticks the server is asked anyway.
+    constexpr int ticksPerQuery = 5;
+    if (pointerMonitor_ && pointerMonitor_->hearsEveryMovement() && !pointerStirred_ &&
+        queriedPointer_ && ++quietTicks_ < ticksPerQuery) {
+        if (!isMoving_)
+            report(*queriedPointer_);
+        return;
+    }
+    checkPointer();
 }
 
 void NotchWindow::checkPointerSoon() {

@@ -4,6 +4,7 @@
 #include "app/platform/X11Window.h"
 
 #include <QList>
+#include <QPoint>
 #include <QPointF>
 #include <QPointer>
 #include <QRect>
@@ -113,6 +114,8 @@ private:
     // One check on the next turn of the event loop, however many ask before it runs: raw
     // events come at the pointer's own rate.
     void checkPointerSoon();
+    // The poll's check.
+    void pollPointer();
     // The input shape the X server holds is the hot regions: the panel takes the pointer
     // exactly over them.
     void reconcileInputShape();
@@ -129,6 +132,11 @@ private:
     std::unique_ptr<X11PointerMonitor> pointerMonitor_;
     QTimer* pointerPoll_ = nullptr;
     bool checkQueued_ = false;
+    // Where the X server last said the pointer was, whether a raw event came since, and how
+    // many ticks of the poll reported that position without asking again.
+    std::optional<QPoint> queriedPointer_;
+    bool pointerStirred_ = true;
+    int quietTicks_ = 0;
     QPointF moveStart_;
     // Buttons whose press the panel took for itself; their releases go nowhere either.
     Qt::MouseButtons swallowed_;

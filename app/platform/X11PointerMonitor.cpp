@@ -56,8 +56,9 @@ std::unique_ptr<X11PointerMonitor> X11PointerMonitor::make(std::function<void()>
                                     << "its crossings and a slow poll only";
         return nullptr;
     }
-    std::unique_ptr<X11PointerMonitor> monitor(
-        new X11PointerMonitor(connection, xinput->major_opcode, std::move(onActivity)));
+    const bool duringGrabs = version->major_version > 2 || version->minor_version >= 1;
+    std::unique_ptr<X11PointerMonitor> monitor(new X11PointerMonitor(
+        connection, xinput->major_opcode, duringGrabs, std::move(onActivity)));
     if (!monitor->select(true)) {
         qCWarning(lcPointerMonitor) << "The X server refused raw pointer events: the pointer is"
                                     << "followed by its crossings and a slow poll only";
@@ -67,9 +68,10 @@ std::unique_ptr<X11PointerMonitor> X11PointerMonitor::make(std::function<void()>
 }
 
 X11PointerMonitor::X11PointerMonitor(xcb_connection_t* connection, std::uint8_t opcode,
-                                     std::function<void()> onActivity)
+                                     bool hearsEveryMovement, std::function<void()> onActivity)
     : connection_(connection)
     , opcode_(opcode)
+    , hearsEveryMovement_(hearsEveryMovement)
     , onActivity_(std::move(onActivity)) {
     QCoreApplication::instance()->installNativeEventFilter(this);
 }

@@ -31,8 +31,13 @@ public:
     X11PointerMonitor(const X11PointerMonitor&) = delete;
     X11PointerMonitor& operator=(const X11PointerMonitor&) = delete;
 
+    // Whether every movement of a pointer device reaches the callback, also while a grab
+    // holds the pointer (XInput 2.1 and later). A warp by a client is no movement of a
+    // device and comes as no raw event.
+    bool hearsEveryMovement() const { return hearsEveryMovement_; }
+
 private:
-    X11PointerMonitor(xcb_connection_t* connection, std::uint8_t opcode,
+    X11PointerMonitor(xcb_connection_t* connection, std::uint8_t opcode, bool hearsEveryMovement,
                       std::function<void()> onActivity);
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
@@ -43,6 +48,7 @@ private:
     xcb_connection_t* connection_;
     // The major opcode of XInput on this connection: generic events carrying it are its.
     std::uint8_t opcode_;
+    bool hearsEveryMovement_;
     std::function<void()> onActivity_;
 };
 

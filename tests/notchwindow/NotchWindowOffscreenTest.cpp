@@ -42,6 +42,7 @@ TEST(NotchWindowOffscreenTest, TakesItsFrameAndReportsThePointerWithoutX11) {
 
 // One tick of the panel's pointer poll, as the event loop gives it when the interval is up.
 void tick(QTimer& poll) {
+    ASSERT_TRUE(poll.isActive());
     QTimerEvent event(poll.timerId());
     QCoreApplication::sendEvent(&poll, &event);
 }

@@ -23,6 +23,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
+#include <QTimerEvent>
 #include <QWindow>
 
 #include <xcb/shape.h>
@@ -508,6 +509,36 @@ TEST_F(NotchWindowX11Test, TrackingHearsThePointerEverywhereEvenWhileAnotherClie
     EXPECT_EQ(reports.pointers.last(), QPointF(QPoint(1000, 500) - origin));
     other.ungrabPointer();
     other.destroyWindow(grabber);
+}
+
+TEST_F(NotchWindowX11Test, ThePollAsksTheServerOnlyEveryFewTicksWhileRawEventsTellOfNoMovement) {
+    NotchWindow panel;
+    Reports reports;
+    reports.wire(panel);
+    show(panel, {tab});
+    panel.startPointerTracking();
+    ASSERT_TRUE(panel.hasPointerMonitor());
+    QTimer& poll = *panel.pointerPoll();
+    poll.stop();
+    const auto tick = [&poll] {
+        QTimerEvent event(poll.timerId());
+        QCoreApplication::sendEvent(&poll, &event);
+    };
+    other.movePointer(QPoint(1000, 600));
+    settle();
+    const QPoint origin = panelRect.topLeft();
+
+    // A warp moves the pointer without a raw event: the ticks go on reporting where the
+    // server last said it was, until the fifth asks again.
+    xcb_warp_pointer(other.connection(), XCB_NONE, other.root(), 0, 0, 0, 0, 900, 650);
+    other.sync();
+    settle();
+    reports.clear();
+    for (int i = 0; i < 5; ++i)
+        tick();
+    const QPointF before(QPoint(1000, 600) - origin);
+    const QPointF after(QPoint(900, 650) - origin);
+    EXPECT_EQ(reports.pointers, (QList<QPointF>{before, before, before, before, after}));
 }
 
 TEST_F(NotchWindowX11Test, APointerMovedOutsideThePanelIsReportedWithinAThirdOfASecond) {
