@@ -176,9 +176,10 @@ void NotchWindow::report(const QPointF& globalPosition) {
 }
 
 void NotchWindow::reconcileInputShape() {
-    // The X server routes each click by the shape, so the panel never takes one outside the
-    // hot regions, whenever the last check ran. Written only when it differs from what the
-    // server was last given: a check costs no request.
+    // The X server routes each click by the input shape, so taking the pointer exactly over
+    // the hot regions needs no switch per check: a check only makes sure the shape the server
+    // holds is still the hot regions (the pixel ratio may have changed under them), and
+    // sends nothing when it is.
     if (!x11_ || !x11_->isAvailable() || !inputShape_)
         return;
     const QList<QRect> shape = inputShapeFor(hotRegion_);
