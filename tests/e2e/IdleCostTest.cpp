@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QMap>
 #include <QTimer>
 #include <QWidget>
 
@@ -38,12 +39,6 @@ std::chrono::microseconds processCpuTime() {
     return micros(usage.ru_utime) + micros(usage.ru_stime);
 }
 
-// How often threads went to sleep of their own accord: each such sleep ends in a wake-up.
-struct Sleeps {
-    long mainThread = 0;
-    long allThreads = 0;
-};
-
 long voluntarySwitches(const QString& statusPath) {
     QFile status(statusPath);
     if (!status.open(QIODevice::ReadOnly))
@@ -55,16 +50,13 @@ long voluntarySwitches(const QString& statusPath) {
     return 0;
 }
 
-Sleeps sleeps() {
-    Sleeps counted;
-    const QString self = QString::number(getpid());
+// How often each thread went to sleep of its own accord, by thread id: each such sleep ends
+// in a wake-up.
+QMap<QString, long> sleeps() {
+    QMap<QString, long> counted;
     const QDir tasks(u"/proc/self/task"_s);
-    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const long switches = voluntarySwitches(tasks.filePath(task) + u"/status"_s);
-        counted.allThreads += switches;
-        if (task == self)
-            counted.mainThread = switches;
-    }
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        counted.insert(task, voluntarySwitches(tasks.filePath(task) + u"/status"_s));
     return counted;
 }
 
@@ -106,14 +98,23 @@ TEST(EndToEndIdle, DISABLED_CostOfTheIdleProcessWithThePointerStill) {
     ASSERT_FALSE(held.isEmpty()) << "no scheduled refresh found to hold off";
 
     const std::chrono::microseconds cpuBefore = processCpuTime();
-    const Sleeps sleepsBefore = sleeps();
+    const QMap<QString, long> sleepsBefore = sleeps();
     QEventLoop idle;
     QTimer::singleShot(std::chrono::seconds(seconds), &idle, &QEventLoop::quit);
     idle.exec();
     const std::chrono::microseconds cpu = processCpuTime() - cpuBefore;
-    const Sleeps sleepsAfter = sleeps();
+    const QMap<QString, long> sleepsAfter = sleeps();
     for (QTimer* timer : held)
         timer->start();
+
+    // Threads that ended meanwhile are left out; threads that began count from nothing.
+    const auto wakeUps = [&](const QString& thread) {
+        return sleepsAfter.value(thread) - sleepsBefore.value(thread);
+    };
+    const QString mainThread = QString::number(getpid());
+    long allThreads = 0;
+    for (auto it = sleepsAfter.cbegin(); it != sleepsAfter.cend(); ++it)
+        allThreads += wakeUps(it.key());
 
     const auto share = [seconds](std::chrono::microseconds time) {
         return 100.0 * double(time.count()) / (double(seconds) * 1e6);
@@ -128,8 +129,7 @@ TEST(EndToEndIdle, DISABLED_CostOfTheIdleProcessWithThePointerStill) {
 #endif
     );
     std::printf("[ IDLE     ] wake-ups per second: %.2f on the main thread, %.2f in all threads\n",
-                double(sleepsAfter.mainThread - sleepsBefore.mainThread) / seconds,
-                double(sleepsAfter.allThreads - sleepsBefore.allThreads) / seconds);
+                double(wakeUps(mainThread)) / seconds, double(allThreads) / seconds);
     for (const RunningTimer& timer : TimerCensus::running())
         std::printf("[ IDLE     ]   timer: %s, every %lld ms\n", qPrintable(timer.owner),
                     static_cast<long long>(timer.interval.count()));
