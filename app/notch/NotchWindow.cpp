@@ -1,19 +1,28 @@
 #include "app/notch/NotchWindow.h"
 
 #include "app/notchgeometry/ScreenSpace.h"
+#include "app/platform/X11PointerMonitor.h"
 
 #include <QCursor>
 #include <QEnterEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QWindow>
+
+#include <chrono>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
 namespace pellans {
 
 namespace {
+
+// How often the pointer is checked with no event about it: often enough that the hover is
+// never long wrong after a menu or a grab held the pointer, rarely enough to cost nothing.
+constexpr std::chrono::milliseconds pointerPollInterval{300};
 
 constexpr Qt::WindowFlags panelFlags = Qt::Window | Qt::FramelessWindowHint |
                                        Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
@@ -96,16 +105,61 @@ void NotchWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void NotchWindow::startPointerTracking() {
-    if (tracking_)
+    if (pointerPoll_)
         return;
-    tracking_ = true;
+    // Both hold the panel weakly: nothing reaches a panel that is gone.
+    const QPointer<NotchWindow> self(this);
+    pointerMonitor_ = X11PointerMonitor::make([self] {
+        if (!self)
+            return;
+        self->pointerStirred_ = true;
+        self->checkPointerSoon();
+    });
+    // A child of the panel, so it ends with it. Qt fires timers in nested event loops too
+    // (a menu's, a drag's), where the pointer's crossings may not reach the panel.
+    pointerPoll_ = new QTimer(this);
+    pointerPoll_->setInterval(pointerPollInterval);
+    connect(pointerPoll_, &QTimer::timeout, this, &NotchWindow::pollPointer);
+    pointerPoll_->start();
     checkPointer();
 }
 
 void NotchWindow::checkPointer() {
     if (isMoving_)
         return;
-    report(QCursor::pos());
+    // On X11 a query to the server (xcb_query_pointer), in logical pixels.
+    const QPoint at = QCursor::pos();
+    queriedPointer_ = at;
+    pointerStirred_ = false;
+    quietTicks_ = 0;
+    report(at);
+}
+
+void NotchWindow::pollPointer() {
+    // Raw events tell of every movement of a pointer device, grabs or not: with none since
+    // the last query the pointer is where the server said, and the tick reports that without
+    // a round trip (which would wake the program's X11 thread too). A warp by another client
+    // moves the pointer without a raw event, so every few ticks the server is asked anyway.
+    constexpr int ticksPerQuery = 5;
+    if (pointerMonitor_ && pointerMonitor_->hearsEveryMovement() && !pointerStirred_ &&
+        queriedPointer_ && ++quietTicks_ < ticksPerQuery) {
+        if (!isMoving_)
+            report(*queriedPointer_);
+        return;
+    }
+    checkPointer();
+}
+
+void NotchWindow::checkPointerSoon() {
+    if (std::exchange(checkQueued_, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            checkQueued_ = false;
+            checkPointer();
+        },
+        Qt::QueuedConnection);
 }
 
 QPointF NotchWindow::stageOrigin() const {
@@ -117,8 +171,36 @@ void NotchWindow::report(const QPointF& globalPosition) {
     if (onPointer)
         onPointer(point);
     const std::optional<bool> changed = hover_.update(hotRegion_, point);
+    reconcileInputShape();
     if (changed && onHover)
         onHover(*changed);
+}
+
+void NotchWindow::reconcileInputShape() {
+    // The X server routes each click by the input shape, so taking the pointer exactly over
+    // the hot regions needs no switch per check: a check only makes sure the shape the server
+    // holds is still the hot regions (the pixel ratio may have changed under them), and
+    // sends nothing when it is.
+    if (!x11_ || !x11_->isAvailable() || !inputShape_)
+        return;
+    const QList<QRect> shape = inputShapeFor(hotRegion_);
+    if (shape == *inputShape_)
+        return;
+    x11_->setInputShape(shape);
+    inputShape_ = shape;
+}
+
+QList<QRect> NotchWindow::inputShapeFor(const QList<QRectF>& hotRegion) const {
+    const qreal ratio = windowHandle() ? windowHandle()->devicePixelRatio() : 1;
+    QList<QRect> shape;
+    for (const QRectF& rect : hotRegion) {
+        // A rectangle without area holds no point; rounding outward would give it a pixel.
+        if (!(rect.width() > 0 && rect.height() > 0))
+            continue;
+        const QRectF shifted = rect.translated(stageOffset_);
+        shape.append(QRectF(shifted.topLeft() * ratio, shifted.size() * ratio).toAlignedRect());
+    }
+    return shape;
 }
 
 void NotchWindow::beginMove(const QPointF& globalPosition) {

@@ -4,6 +4,7 @@
 #include "app/platform/X11Window.h"
 
 #include <QList>
+#include <QPoint>
 #include <QPointF>
 #include <QPointer>
 #include <QRect>
@@ -17,8 +18,11 @@
 #include <optional>
 
 class QMenu;
+class QTimer;
 
 namespace pellans {
+
+class X11PointerMonitor;
 
 // The window that carries the Notch: a frameless, translucent panel that stays above other
 // windows on every desktop, never takes the focus and is shown without activating. It lets
@@ -35,10 +39,11 @@ namespace pellans {
 // shifts everything it is given by the fraction (`stageOffset`); the content draws shifted
 // by the same amount.
 //
-// The pointer is followed from the enter, leave and motion events that the X server sends
-// while the pointer is over the hot regions, plus one check whenever the frame or the hot
-// regions change (the pointer may now be on or off them without having moved). Nothing
-// polls; the panel runs no timer.
+// Once tracking starts, the pointer is watched everywhere: raw pointer events from the whole
+// desktop (X11PointerMonitor) and the enter, leave and motion events over the hot regions
+// each check it, and a slow poll checks it too, so the last position stays true while a menu
+// or another client holds the pointer. The frame and the hot regions check it whenever they
+// change (the pointer may now be on or off them without having moved).
 class NotchWindow final : public QWidget {
     Q_OBJECT
 
@@ -88,12 +93,16 @@ public:
     void setContent(QWidget* content);
     QWidget* content() const { return content_; }
 
-    // The pointer's events come from the X server once the panel is shown; this only checks
-    // the pointer once, the first time it is called.
+    // Starts watching the pointer (the desktop's raw pointer events and the poll) and checks
+    // it once; later calls do nothing. Tracking runs as long as the panel.
     void startPointerTracking();
-    // Reports where the pointer is now and whether that changes the hover. Does nothing while
-    // a move runs.
+    // Asks the X server where the pointer is and reports it, and whether that changes the
+    // hover. Does nothing while a move runs.
     void checkPointer();
+    // The poll that checks the pointer every 0.3 s; none before tracking starts.
+    QTimer* pointerPoll() const { return pointerPoll_; }
+    // Whether the desktop's raw pointer events reach the panel (on X11 with XInput 2).
+    bool hasPointerMonitor() const { return pointerMonitor_ != nullptr; }
 
     // A move by dragging: the press, each step and the release, in global logical
     // coordinates. Alt-drag over the panel runs them; the grip runs them without a modifier.
@@ -111,6 +120,15 @@ private:
     // Where the stage's origin lies in Qt's global coordinates (y downward).
     QPointF stageOrigin() const;
     void report(const QPointF& globalPosition);
+    // One check on the next turn of the event loop, however many ask before it runs: raw
+    // events come at the pointer's own rate.
+    void checkPointerSoon();
+    // The poll's check.
+    void pollPointer();
+    // The input shape the X server holds is the hot regions: the panel takes the pointer
+    // exactly over them.
+    void reconcileInputShape();
+    QList<QRect> inputShapeFor(const QList<QRectF>& hotRegion) const;
     bool handleMouse(QMouseEvent* event);
     void applyShapes();
 
@@ -120,7 +138,14 @@ private:
     QList<QRectF> hotRegion_;
     NotchHover hover_;
     bool isMoving_ = false;
-    bool tracking_ = false;
+    std::unique_ptr<X11PointerMonitor> pointerMonitor_;
+    QTimer* pointerPoll_ = nullptr;
+    bool checkQueued_ = false;
+    // Where the X server last said the pointer was, whether a raw event came since, and how
+    // many ticks of the poll reported that position without asking again.
+    std::optional<QPoint> queriedPointer_;
+    bool pointerStirred_ = true;
+    int quietTicks_ = 0;
     QPointF moveStart_;
     // Buttons whose press the panel took for itself; their releases go nowhere either.
     Qt::MouseButtons swallowed_;

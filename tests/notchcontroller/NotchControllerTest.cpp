@@ -12,10 +12,12 @@
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QDBusConnection>
 #include <QMenu>
 #include <QTimer>
+#include <QTimerEvent>
 
 #include <gtest/gtest.h>
 
@@ -345,6 +347,14 @@ QPoint global(const NotchWindow& panel, const QPointF& point) {
     return (flippedVertically(panel.frame()).topLeft() + point).toPoint();
 }
 
+// One tick of the panel's pointer poll, as the event loop gives it when the interval is up.
+void tick(NotchWindow& panel) {
+    QTimer* poll = panel.pointerPoll();
+    ASSERT_TRUE(poll && poll->isActive()) << "the poll runs once tracking started";
+    QTimerEvent event(poll->timerId());
+    QCoreApplication::sendEvent(poll, &event);
+}
+
 bool inAny(const QList<QRectF>& rects, const QPointF& point) {
     return std::any_of(rects.begin(), rects.end(),
                        [&point](const QRectF& rect) { return containsPoint(rect, point); });
@@ -374,26 +384,32 @@ TEST(NotchControllerTest, UnfoldedByAttentionAlonePointerOntoAHotRegionOpens) {
     rig.model->clearAttention();
     settle();
     ASSERT_FALSE(rig.layout().isUnfolded());
+    // Offscreen there are no desktop-wide pointer events: the panel's poll alone follows the
+    // pointer, one tick at a time.
+    rig.window().startPointerTracking();
+    ASSERT_NE(rig.window().pointerPoll(), nullptr);
 
-    // The pointer rests there while the Notch is folded; then a cell lights up under it.
+    // The pointer comes to rest there while the Notch is folded, off its hot regions, and
+    // the poll sees it; minutes later a cell lights up under it.
     QCursor::setPos(global(rig.window(), *spot));
-    rig.window().checkPointer();
+    tick(rig.window());
     light();
     ASSERT_TRUE(rig.layout().isUnfolded());
     EXPECT_TRUE(rig.layout().awaitsPointer());
-    rig.window().checkPointer();
+    tick(rig.window());
+    tick(rig.window());
     EXPECT_TRUE(rig.layout().awaitsPointer());
     EXPECT_EQ(rig.model->presence().phase, Phase::collapsed) << "a resting pointer opens nothing";
 
     // Moving off the hot regions ends the wait without opening.
     QCursor::setPos(global(rig.window(), QPointF(-60, -60)));
-    rig.window().checkPointer();
+    tick(rig.window());
     EXPECT_FALSE(rig.layout().awaitsPointer());
     EXPECT_EQ(rig.model->presence().phase, Phase::collapsed);
 
     // Back onto a hot region: open at once, since a cell is lit.
     QCursor::setPos(global(rig.window(), *spot));
-    rig.window().checkPointer();
+    tick(rig.window());
     EXPECT_EQ(rig.model->presence().phase, Phase::open);
 }
 
@@ -550,7 +566,7 @@ int runningTimers(QObject* root) {
     return count;
 }
 
-TEST(NotchControllerTest, IdleNoTimerRuns) {
+TEST(NotchControllerTest, IdleOnlyThePointerPollRuns) {
     ControllerRig rig;
     NotchController& controller = rig.start(quietState());
     controller.showPanel();
@@ -558,7 +574,10 @@ TEST(NotchControllerTest, IdleNoTimerRuns) {
     EXPECT_FALSE(controller.frameDriver().isRunning());
     EXPECT_FALSE(controller.rootView().badge()->isSpinning());
     EXPECT_EQ(runningTimers(&controller), 0);
-    EXPECT_EQ(runningTimers(&controller.window()), 0);
+    // The panel's pointer poll, and nothing else of the panel.
+    EXPECT_EQ(runningTimers(&controller.window()), 1);
+    ASSERT_NE(controller.window().pointerPoll(), nullptr);
+    EXPECT_TRUE(controller.window().pointerPoll()->isActive());
     EXPECT_EQ(runningTimers(&controller.layout()), 0);
     EXPECT_EQ(runningTimers(&controller.frameDriver()), 0);
     EXPECT_EQ(runningTimers(rig.screens), 0);

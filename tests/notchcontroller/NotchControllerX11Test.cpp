@@ -12,20 +12,28 @@
 #include "tests/testsupport/Printers.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMenu>
 #include <QPixmap>
 #include <QScreen>
+#include <QTimer>
+#include <QTimerEvent>
 #include <QWindow>
 
 #include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -196,6 +204,133 @@ TEST_F(NotchControllerX11Test, ThePointerOnTheTabStartsOpeningAndEscapeFolds) {
     other.releaseKey(escapeKeysym);
     settle();
     EXPECT_EQ(rig.log().count(u"looking:false"_s), 1);
+}
+
+// One tick of the panel's pointer poll, as the event loop gives it when the interval is up.
+void tick(NotchWindow& panel) {
+    QTimer* poll = panel.pointerPoll();
+    ASSERT_TRUE(poll && poll->isActive()) << "the poll runs once tracking started";
+    QTimerEvent event(poll->timerId());
+    QCoreApplication::sendEvent(poll, &event);
+}
+
+bool inAny(const QList<QRectF>& rects, const QPointF& point) {
+    return std::any_of(rects.begin(), rects.end(),
+                       [&point](const QRectF& rect) { return containsPoint(rect, point); });
+}
+
+// Runs the event loop until the condition holds or the time is up; whether it holds.
+bool within(std::chrono::milliseconds limit, const std::function<bool()>& condition) {
+    const QDeadlineTimer deadline(limit);
+    while (!condition() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return condition();
+}
+
+TEST_F(NotchControllerX11Test, APointerRestingWhereACellLightsUpOpensTheNotchOnlyOnceItMoves) {
+    ControllerRig rig;
+    rig.start(gitHubState(), /*realPlatform=*/true);
+    show(rig);
+    ASSERT_TRUE(rig.window().hasPointerMonitor());
+    const auto light = [&] {
+        rig.models.light(Pellan::notifications().id, rig.models.clock.now().addSecs(4));
+        settle();
+        rig.finishAnimations();
+        settle();
+    };
+    const QList<QRectF> folded = rig.window().hotRegion();
+    light();
+    // Two spots side by side where the Notch takes the pointer only while unfolded.
+    const QList<QRectF> unfolded = rig.window().hotRegion();
+    std::optional<QPointF> spot;
+    for (const QRectF& rect : unfolded) {
+        const QPointF p = rect.center();
+        if (!spot && !inAny(folded, p) && !inAny(folded, p + QPointF(3, 2)) &&
+            inAny(unfolded, p + QPointF(3, 2)))
+            spot = p;
+    }
+    ASSERT_TRUE(spot);
+    rig.model->clearAttention();
+    settle();
+    rig.finishAnimations();
+    settle();
+    ASSERT_FALSE(rig.layout().isUnfolded());
+
+    // The pointer comes to rest there, off the folded Notch: no crossing tells the panel.
+    other.movePointer(onScreen(rig.window(), *spot));
+    settle();
+    light();
+    ASSERT_TRUE(rig.layout().isUnfolded());
+    EXPECT_TRUE(rig.layout().awaitsPointer());
+    EXPECT_EQ(rig.model->presence().phase, NotchPresence::Phase::collapsed)
+        << "a resting pointer opens nothing";
+    // The poll goes on finding it where it was.
+    tick(rig.window());
+    tick(rig.window());
+    settle();
+    EXPECT_TRUE(rig.layout().awaitsPointer());
+    EXPECT_EQ(rig.model->presence().phase, NotchPresence::Phase::collapsed);
+
+    // A move inside the lit Notch opens it.
+    other.movePointer(onScreen(rig.window(), *spot + QPointF(3, 2)));
+    settle();
+    EXPECT_FALSE(rig.layout().awaitsPointer());
+    EXPECT_EQ(rig.model->presence().phase, NotchPresence::Phase::open);
+}
+
+TEST_F(NotchControllerX11Test, AfterRefreshFromTheContextMenuThePointerMovingAwayFoldsTheNotch) {
+    ControllerRig rig;
+    rig.start(gitHubState(), /*realPlatform=*/true);
+    show(rig);
+    const QPointF tab = rig.window().hotRegion().first().center();
+    other.movePointer(onScreen(rig.window(), tab));
+    settle();
+    ASSERT_EQ(rig.model->presence().phase, NotchPresence::Phase::opening);
+    rig.model->setPresence(NotchPresence{NotchPresence::Phase::open});
+    settle();
+    rig.finishAnimations();
+    settle();
+    ASSERT_TRUE(rig.window().hover().isOnNotch);
+
+    // The context menu, opened at the open Notch's inner edge so that it pops up beside it,
+    // then its Refresh, chosen with the pointer: the menu holds the pointer meanwhile, so the
+    // panel hears no crossing.
+    const QList<QRectF> open = rig.window().hotRegion();
+    QPointF inner = open.first().center();
+    for (const QRectF& rect : open) {
+        if (rect.left() + 2 < inner.x())
+            inner = QPointF(rect.left() + 2, rect.center().y());
+    }
+    other.movePointer(onScreen(rig.window(), inner));
+    settle();
+    other.click(onScreen(rig.window(), inner), 3);
+    ASSERT_TRUE(within(std::chrono::seconds(5), [] {
+        return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr;
+    }));
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QAction* refresh = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text() == u"Refresh"_s)
+            refresh = action;
+    }
+    ASSERT_NE(refresh, nullptr);
+    const QPoint item = menu->mapToGlobal(menu->actionGeometry(refresh).center());
+    ASSERT_FALSE(inAny(open, QPointF(item) - QPointF(onScreen(rig.window(), QPointF()))))
+        << "the menu's item lies away from the Notch";
+    other.click(item);
+    settle();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_TRUE(rig.log().contains(u"refresh"_s)) << rig.log().join(u", "_s).toStdString();
+
+    // Away to a far corner of the screen: the Notch folds (it may have begun to on the way to
+    // the menu's item, off the Notch).
+    other.movePointer(QPoint(4, 796));
+    EXPECT_TRUE(within(std::chrono::milliseconds(500), [&] {
+        const NotchPresence::Phase phase = rig.model->presence().phase;
+        return phase == NotchPresence::Phase::collapsing ||
+               phase == NotchPresence::Phase::collapsed;
+    })) << int(rig.model->presence().phase);
+    EXPECT_FALSE(rig.window().hover().isOnNotch);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
@@ -21,6 +22,8 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QScreen>
+#include <QTimer>
+#include <QTimerEvent>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -29,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -151,8 +155,9 @@ protected:
 
     // The X server answers in milliseconds; the limit only keeps a fault from hanging the
     // program.
-    static bool processUntil(const std::function<bool()>& condition) {
-        const QDeadlineTimer deadline(5000);
+    static bool processUntil(const std::function<bool()>& condition,
+                             std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+        const QDeadlineTimer deadline(limit);
         while (!condition() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return condition();
@@ -493,22 +498,134 @@ TEST_F(NotchWindowX11Test, AnAltDragReportsOffsetsFromThePressThenOneEndThenAPoi
     EXPECT_EQ(reports.hovers, (QList<bool>{false}));
 }
 
-TEST_F(NotchWindowX11Test, AnIdlePanelRunsNoTimer) {
+TEST_F(NotchWindowX11Test, TrackingHearsThePointerEverywhereEvenWhileAnotherClientGrabsIt) {
     NotchWindow panel;
     Reports reports;
     reports.wire(panel);
     show(panel, {tab});
     panel.startPointerTracking();
+    ASSERT_TRUE(panel.hasPointerMonitor()) << "Xvfb offers XInput 2";
+    // Only the desktop's raw events from here on.
+    panel.pointerPoll()->stop();
+    const QPoint origin = panelRect.topLeft();
+
+    struct Case {
+        const char* name;
+        QPoint to; // on the screen
+    };
+    const Case cases[] = {
+        {"inside the frame, off the hot regions", onScreen(QPointF(150, 60))},
+        {"onto the tab", onScreen(tab.center())},
+        {"far from the panel", QPoint(30, 780)},
+        {"back near it", QPoint(390, 10)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        other.movePointer(c.to);
+        settle();
+        ASSERT_FALSE(reports.pointers.isEmpty());
+        EXPECT_EQ(reports.pointers.last(), QPointF(c.to - origin));
+    }
+    EXPECT_FALSE(panel.hover().isOnNotch);
+
+    // A burst of movements gives a check per turn of the event loop, not one per movement.
+    reports.clear();
+    for (int step = 1; step <= 20; ++step)
+        other.movePointer(QPoint(30 + 10 * step, 780));
+    settle();
+    EXPECT_GE(reports.pointers.size(), 1);
+    EXPECT_LE(reports.pointers.size(), 3);
+    EXPECT_EQ(reports.pointers.last(), QPointF(QPoint(230, 780) - origin));
+
+    // Another client grabs the pointer (as a menu does): its movements are still heard, also
+    // off the hot regions, where the panel gets no crossing.
+    const xcb_window_t grabber = other.createWindow(QRect(0, 600, 200, 200), 0x808080);
+    ASSERT_TRUE(other.grabPointer(grabber));
+    reports.clear();
+    other.movePointer(onScreen(tab.center()));
+    other.movePointer(QPoint(1000, 500));
+    settle();
+    ASSERT_FALSE(reports.pointers.isEmpty());
+    EXPECT_EQ(reports.pointers.last(), QPointF(QPoint(1000, 500) - origin));
+    other.ungrabPointer();
+    other.destroyWindow(grabber);
+}
+
+TEST_F(NotchWindowX11Test, ThePollAsksTheServerOnlyEveryFewTicksWhileRawEventsTellOfNoMovement) {
+    NotchWindow panel;
+    Reports reports;
+    reports.wire(panel);
+    show(panel, {tab});
+    panel.startPointerTracking();
+    ASSERT_TRUE(panel.hasPointerMonitor());
+    QTimer& poll = *panel.pointerPoll();
+    poll.stop();
+    const auto tick = [&poll] {
+        QTimerEvent event(poll.timerId());
+        QCoreApplication::sendEvent(&poll, &event);
+    };
+    other.movePointer(QPoint(1000, 600));
+    settle();
+    const QPoint origin = panelRect.topLeft();
+
+    // A warp moves the pointer without a raw event: the ticks go on reporting where the
+    // server last said it was, until the fifth asks again.
+    xcb_warp_pointer(other.connection(), XCB_NONE, other.root(), 0, 0, 0, 0, 900, 650);
+    other.sync();
+    settle();
+    reports.clear();
+    for (int i = 0; i < 5; ++i)
+        tick();
+    const QPointF before(QPoint(1000, 600) - origin);
+    const QPointF after(QPoint(900, 650) - origin);
+    EXPECT_EQ(reports.pointers, (QList<QPointF>{before, before, before, before, after}));
+}
+
+TEST_F(NotchWindowX11Test, APointerMovedOutsideThePanelIsReportedWithinAThirdOfASecond) {
+    NotchWindow panel;
+    Reports reports;
+    reports.wire(panel);
+    show(panel, {tab});
+    panel.startPointerTracking();
+    settle();
+    reports.clear();
+
+    // No crossing: the pointer moves from one spot outside the panel to another.
+    QElapsedTimer clock;
+    clock.start();
+    other.movePointer(QPoint(1100, 650));
+    const QPointF expected = QPointF(QPoint(1100, 650) - panelRect.topLeft());
+    EXPECT_TRUE(processUntil(
+        [&] { return !reports.pointers.isEmpty() && reports.pointers.last() == expected; },
+        std::chrono::milliseconds(350)));
+    EXPECT_LT(clock.elapsed(), 350);
+}
+
+TEST_F(NotchWindowX11Test, AnIdlePanelRunsOnlyThePointerPoll) {
+    NotchWindow panel;
+    Reports reports;
+    reports.wire(panel);
+    show(panel, {tab});
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    const auto timers = [&] {
+        QList<QAbstractEventDispatcher::TimerInfo> running;
+        QList<QObject*> objects{&panel, panel.windowHandle()};
+        objects += panel.findChildren<QObject*>();
+        for (QObject* object : objects)
+            running += dispatcher->registeredTimers(object);
+        return running;
+    };
+    EXPECT_TRUE(timers().isEmpty()) << "nothing runs before tracking starts";
+
+    panel.startPointerTracking();
     other.movePointer(onScreen(tab.center()));
     other.movePointer(parking);
     settle();
-
-    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-    QList<QObject*> objects{&panel, panel.windowHandle()};
-    objects += panel.findChildren<QObject*>();
-    for (QObject* object : objects)
-        EXPECT_TRUE(dispatcher->registeredTimers(object).isEmpty())
-            << object->metaObject()->className();
+    const QList<QAbstractEventDispatcher::TimerInfo> running = timers();
+    ASSERT_EQ(running.size(), 1);
+    EXPECT_EQ(running.first().interval, 300);
+    EXPECT_EQ(running.first().timerId, panel.pointerPoll()->timerId());
 }
 
 TEST_F(NotchWindowX11Test, SnapshotsOverAPlainWindow) {

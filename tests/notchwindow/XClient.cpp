@@ -91,6 +91,23 @@ void XClient::movePointer(const QPoint& point) {
     sync();
 }
 
+bool XClient::grabPointer(xcb_window_t window) {
+    const Owned<xcb_grab_pointer_reply_t> reply(xcb_grab_pointer_reply(
+        connection_,
+        xcb_grab_pointer(connection_, 0, window,
+                         XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                             XCB_EVENT_MASK_POINTER_MOTION,
+                         XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
+                         XCB_CURRENT_TIME),
+        nullptr));
+    return reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+}
+
+void XClient::ungrabPointer() {
+    xcb_ungrab_pointer(connection_, XCB_CURRENT_TIME);
+    sync();
+}
+
 void XClient::press(uint8_t button) {
     xcb_test_fake_input(connection_, XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     sync();

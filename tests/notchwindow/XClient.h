@@ -35,6 +35,9 @@ public:
 
     // Input as the user makes it; each call returns once the server has handled it.
     void movePointer(const QPoint& point);
+    // Holds every pointer event for the window, as a menu does while it is open.
+    bool grabPointer(xcb_window_t window);
+    void ungrabPointer();
     void press(uint8_t button);
     void release(uint8_t button);
     void click(const QPoint& point, uint8_t button = 1);
