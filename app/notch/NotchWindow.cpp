@@ -307,14 +307,7 @@ void NotchWindow::applyShapes() {
     if (!x11_ || !x11_->isAvailable())
         return;
     const qreal ratio = windowHandle() ? windowHandle()->devicePixelRatio() : 1;
-    QList<QRect> shape;
-    for (const QRectF& rect : hotRegion_) {
-        // A rectangle without area holds no point; rounding outward would give it a pixel.
-        if (!(rect.width() > 0 && rect.height() > 0))
-            continue;
-        const QRectF shifted = rect.translated(stageOffset_);
-        shape.append(QRectF(shifted.topLeft() * ratio, shifted.size() * ratio).toAlignedRect());
-    }
+    const QList<QRect> shape = inputShapeFor(hotRegion_);
     if (inputShape_ != shape) {
         x11_->setInputShape(shape);
         inputShape_ = shape;
