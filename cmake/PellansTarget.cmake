@@ -64,7 +64,10 @@ function(pellans_test name)
     pellans_precompile(${name} Test)
   endif()
   pellans_target_settings(${name})
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${ARG_PROPERTIES})
+  # One ctest entry runs every case of the program in one process: starting a sanitized Qt
+  # process for each of two thousand cases cost twenty times the CPU of the cases themselves.
+  # A failing case still prints its name and row in the program's output.
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${ARG_PROPERTIES})
 endfunction()
