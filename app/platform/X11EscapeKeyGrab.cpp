@@ -1,5 +1,7 @@
 #include "app/platform/X11EscapeKeyGrab.h"
 
+#include "app/platform/XcbReply.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
@@ -17,12 +19,6 @@ namespace {
 constexpr xcb_keysym_t escapeKeysym = 0xff1b;  // XK_Escape
 constexpr xcb_keysym_t numLockKeysym = 0xff7f; // XK_Num_Lock
 
-struct FreeDeleter {
-    void operator()(void* memory) const { std::free(memory); }
-};
-template <typename T>
-using Owned = std::unique_ptr<T, FreeDeleter>;
-
 struct KeySymbols {
     xcb_key_symbols_t* symbols;
     explicit KeySymbols(xcb_connection_t* connection)
@@ -38,7 +34,7 @@ struct KeySymbols {
         QList<xcb_keycode_t> keys;
         if (!symbols)
             return keys;
-        const Owned<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(symbols, keysym));
+        const XcbOwned<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(symbols, keysym));
         for (const xcb_keycode_t* code = codes.get(); code && *code != XCB_NO_SYMBOL; ++code) {
             if (!keys.contains(*code))
                 keys.append(*code);
@@ -52,7 +48,7 @@ uint16_t numLockMask(xcb_connection_t* connection, const KeySymbols& symbols) {
     const QList<xcb_keycode_t> numLockKeys = symbols.keycodes(numLockKeysym);
     if (numLockKeys.isEmpty())
         return 0;
-    const Owned<xcb_get_modifier_mapping_reply_t> mapping(
+    const XcbOwned<xcb_get_modifier_mapping_reply_t> mapping(
         xcb_get_modifier_mapping_reply(connection, xcb_get_modifier_mapping(connection), nullptr));
     if (!mapping)
         return 0;
@@ -116,7 +112,7 @@ std::optional<QString> X11EscapeKeyGrab::grab(std::function<void()> onPress) {
     QList<Grab> held;
     bool refused = false;
     for (qsizetype i = 0; i < cookies.size(); ++i) {
-        const Owned<xcb_generic_error_t> error(xcb_request_check(connection_, cookies.at(i)));
+        const XcbOwned<xcb_generic_error_t> error(xcb_request_check(connection_, cookies.at(i)));
         if (error)
             refused = true;
         else

@@ -1,5 +1,7 @@
 #include "app/platform/X11PointerMonitor.h"
 
+#include "app/platform/XcbReply.h"
+
 #include "core/support/Logging.h"
 
 #include <QCoreApplication>
@@ -16,12 +18,6 @@ PELLANS_LOG(lcPointerMonitor, "pointer")
 namespace pellans {
 
 namespace {
-
-struct FreeDeleter {
-    void operator()(void* memory) const { std::free(memory); }
-};
-template <typename T>
-using Owned = std::unique_ptr<T, FreeDeleter>;
 
 constexpr std::uint32_t rawEvents = XCB_INPUT_XI_EVENT_MASK_RAW_MOTION |
                                     XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS |
@@ -49,7 +45,7 @@ std::unique_ptr<X11PointerMonitor> X11PointerMonitor::make(std::function<void()>
     }
     // Raw events need XInput 2, and 2.1 to come during grabs. Qt's platform plugin has
     // announced its own version on this connection already; asking for 2.2 never lowers it.
-    const Owned<xcb_input_xi_query_version_reply_t> version(xcb_input_xi_query_version_reply(
+    const XcbOwned<xcb_input_xi_query_version_reply_t> version(xcb_input_xi_query_version_reply(
         connection, xcb_input_xi_query_version(connection, 2, 2), nullptr));
     if (!version || version->major_version < 2) {
         qCWarning(lcPointerMonitor) << "The X server has no XInput 2: the pointer is followed by"
@@ -98,7 +94,7 @@ bool X11PointerMonitor::select(bool on) {
             xcb_input_xi_select_events_checked(connection_, screen.data->root, 1, &selection.head));
     bool taken = true;
     for (const xcb_void_cookie_t cookie : cookies) {
-        const Owned<xcb_generic_error_t> error(xcb_request_check(connection_, cookie));
+        const XcbOwned<xcb_generic_error_t> error(xcb_request_check(connection_, cookie));
         taken = taken && !error;
     }
     return taken;

@@ -1,5 +1,7 @@
 #include "app/platform/X11Window.h"
 
+#include "app/platform/XcbReply.h"
+
 #include "core/support/Logging.h"
 
 #include <QAbstractNativeEventFilter>
@@ -23,12 +25,6 @@ PELLANS_LOG(lcX11Window, "x11window")
 namespace pellans {
 
 namespace {
-
-struct FreeDeleter {
-    void operator()(void* memory) const { std::free(memory); }
-};
-template <typename T>
-using Owned = std::unique_ptr<T, FreeDeleter>;
 
 xcb_connection_t* applicationConnection() {
     const auto* x11 =
@@ -55,7 +51,7 @@ QVarLengthArray<xcb_atom_t, 8> internAtoms(xcb_connection_t* connection,
         cookies.append(xcb_intern_atom(connection, 0, uint16_t(qstrlen(name)), name));
     QVarLengthArray<xcb_atom_t, 8> atoms;
     for (const xcb_intern_atom_cookie_t cookie : cookies) {
-        const Owned<xcb_intern_atom_reply_t> reply(
+        const XcbOwned<xcb_intern_atom_reply_t> reply(
             xcb_intern_atom_reply(connection, cookie, nullptr));
         atoms.append(reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE));
     }
@@ -191,7 +187,7 @@ std::uint32_t X11Window::compositingSelection() const {
     if (compositingSelection_ != XCB_ATOM_NONE)
         return compositingSelection_;
     // The screen the window lives on: the one whose root is the window's root.
-    const Owned<xcb_get_geometry_reply_t> geometry(
+    const XcbOwned<xcb_get_geometry_reply_t> geometry(
         xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window_), nullptr));
     if (!geometry)
         return XCB_ATOM_NONE;
@@ -208,7 +204,7 @@ bool X11Window::askCompositingManager() const {
     const xcb_atom_t selection = compositingSelection();
     if (selection == XCB_ATOM_NONE)
         return false;
-    const Owned<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+    const XcbOwned<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
         connection_, xcb_get_selection_owner(connection_, selection), nullptr));
     return owner && owner->owner != XCB_NONE;
 }
@@ -232,7 +228,7 @@ void X11Window::followCompositingManager(std::function<void(bool)> changed) {
         return;
     }
     // The client must agree a version before its first XFixes request.
-    const Owned<xcb_xfixes_query_version_reply_t> version(xcb_xfixes_query_version_reply(
+    const XcbOwned<xcb_xfixes_query_version_reply_t> version(xcb_xfixes_query_version_reply(
         connection_, xcb_xfixes_query_version(connection_, 1, 0), nullptr));
     if (!version) {
         qCInfo(lcX11Window) << "XFixes did not answer: the compositing manager is looked up at"

@@ -1,5 +1,7 @@
 #include "app/settings/X11DesktopMover.h"
 
+#include "app/platform/XcbReply.h"
+
 #include "app/settings/SettingsLog.h"
 
 #include <QGuiApplication>
@@ -16,14 +18,8 @@ namespace pellans {
 
 namespace {
 
-struct FreeDeleter {
-    void operator()(void* memory) const { std::free(memory); }
-};
-template <typename T>
-using Owned = std::unique_ptr<T, FreeDeleter>;
-
 xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
-    const Owned<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+    const XcbOwned<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
         connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr));
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
@@ -40,7 +36,7 @@ bool requestMoveToCurrentDesktop(xcb_connection_t* connection, xcb_window_t root
     const xcb_atom_t windowDesktop = atom(connection, "_NET_WM_DESKTOP");
     if (currentDesktop == XCB_ATOM_NONE || windowDesktop == XCB_ATOM_NONE)
         return false;
-    const Owned<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+    const XcbOwned<xcb_get_property_reply_t> reply(xcb_get_property_reply(
         connection, xcb_get_property(connection, 0, root, currentDesktop, XCB_ATOM_CARDINAL, 0, 1),
         nullptr));
     if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
@@ -68,7 +64,7 @@ void X11DesktopMover::moveToCurrentDesktop(QWidget* window) {
         return;
     xcb_connection_t* connection = x11->connection();
     const auto id = xcb_window_t(window->winId());
-    const Owned<xcb_query_tree_reply_t> tree(
+    const XcbOwned<xcb_query_tree_reply_t> tree(
         xcb_query_tree_reply(connection, xcb_query_tree(connection, id), nullptr));
     if (!tree) {
         qCWarning(lcSettings) << "Settings window: no X11 window to move to the current desktop";
