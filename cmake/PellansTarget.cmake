@@ -12,6 +12,11 @@ function(pellans_target_settings target)
     QT_USE_QSTRINGBUILDER
     QT_STRICT_ITERATORS
   )
+  if(CMAKE_UNITY_BUILD)
+    # A unity build includes a folder's sources into one file, so GCC takes the file-local
+    # types that one of them keeps in a coroutine frame or lambda for a header's and warns.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
   if(PELLANS_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=${PELLANS_SANITIZE} -fno-omit-frame-pointer)
     target_link_options(${target} PRIVATE -fsanitize=${PELLANS_SANITIZE})
@@ -25,6 +30,9 @@ endfunction()
 # library), Gui (with Qt Gui and Widgets), Test or GuiTest (with GoogleTest and Qt Test).
 # pellans_precompile(<target> <Core|Gui|Test|GuiTest>)
 function(pellans_precompile target kind)
+  if(NOT PELLANS_PRECOMPILE_HEADERS)
+    return()
+  endif()
   target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/${kind}.h)
 endfunction()
 
@@ -48,13 +56,27 @@ function(pellans_core_library name)
   pellans_precompile(${name} Core)
 endfunction()
 
-# One GoogleTest executable made of every test file in the calling folder. GUI makes it a
-# widget application (offscreen unless the test sets up a display of its own).
-# pellans_test(<name> [GUI] DEPENDS <targets...> [PROPERTIES <ctest properties...>])
+# A static library of test helpers that several test programs link, built once for all of them.
+# pellans_test_rig(<name> SOURCES <files...> DEPENDS <targets...>)
+function(pellans_test_rig name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+  pellans_target_settings(${name})
+endfunction()
+
+# One GoogleTest executable made of every test file in the calling folder but those named in
+# EXCLUDE (a rig's, which it links instead). GUI makes it a widget application (offscreen
+# unless the test sets up a display of its own).
+# pellans_test(<name> [GUI] DEPENDS <targets...> [EXCLUDE <files...>]
+#              [PROPERTIES <ctest properties...>])
 function(pellans_test name)
-  cmake_parse_arguments(ARG "GUI" "" "DEPENDS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "" "DEPENDS;EXCLUDE;PROPERTIES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(excluded IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
+  endforeach()
   add_executable(${name} ${sources})
   if(ARG_GUI)
     target_link_libraries(${name} PRIVATE pellans_testmain_gui ${ARG_DEPENDS})

@@ -1,5 +1,7 @@
 #include "app/notchgeometry/NotchStage.h"
 
+#include "app/notchgeometry/UnitInterval.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -7,17 +9,6 @@
 namespace pellans {
 
 namespace {
-
-// Limits to 0...1; anything at or below 0, and a value that is not a number, gives 0.
-qreal clamp01(qreal x) {
-    if (!(x > 0))
-        return 0;
-    return x > 1 ? 1 : x;
-}
-
-qreal smoothstep(qreal x) {
-    return x * x * (3 - 2 * x);
-}
 
 qreal lerp(qreal a, qreal b, qreal t) {
     return a + (b - a) * t;

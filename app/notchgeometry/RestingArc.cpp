@@ -1,5 +1,7 @@
 #include "app/notchgeometry/RestingArc.h"
 
+#include "app/notchgeometry/UnitInterval.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -7,16 +9,6 @@
 namespace pellans {
 
 namespace {
-
-qreal clamp01(qreal x) {
-    if (!(x > 0))
-        return 0;
-    return x > 1 ? 1 : x;
-}
-
-qreal smoothstep(qreal x) {
-    return (3 - 2 * x) * x * x;
-}
 
 // The full stroke is reached at this progress.
 constexpr qreal fullWidthAt = 0.3;

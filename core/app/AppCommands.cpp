@@ -50,11 +50,6 @@ QCoro::Task<void> publishWhileAlive(std::weak_ptr<AppCommands> actor, AppStateOr
     co_await commands->publishRuns(std::move(origin));
 }
 
-QCoro::Task<void> switchOnAllIn(std::shared_ptr<Store> store, SourceName source) {
-    PellanCommands commands(std::move(store));
-    co_await commands.switchOnAll(source);
-}
-
 // The stored traces of the previous GitHub account go; a first sign-in switches the GitHub
 // Pellans on, on the engine's work chain.
 QCoro::Task<void> forgetGitHubAccount(std::shared_ptr<Storage> store,

@@ -21,17 +21,6 @@ namespace pellans {
 
 namespace {
 
-QCoro::Task<void> switchPellanIn(std::shared_ptr<Store> store, QString pellanId, bool on) {
-    PellanCommands commands(std::move(store));
-    co_await commands.switchPellan(std::move(pellanId), on);
-}
-
-QCoro::Task<void> moveIn(std::shared_ptr<Store> store, std::set<qint64> fromOffsets,
-                         qint64 toOffset, SourceName among) {
-    PellanCommands commands(std::move(store));
-    co_await commands.move(std::move(fromOffsets), toOffset, among);
-}
-
 // The dismissed item keeps what the item looked like now, so that a later change of it
 // shows it again. A URL no stored state lists is dismissed all the same.
 QCoro::Task<void> dismissIn(std::shared_ptr<Store> store, Url url, Clock now) {

@@ -51,6 +51,8 @@ QList<Pellan> moved(QList<Pellan> pellans, const std::set<qint64>& fromOffsets, 
     return result;
 }
 
+} // namespace
+
 // The edits run as free coroutines holding their own reference to the store, so that the
 // short-lived PellanCommands that started one may go away while it is suspended.
 
@@ -78,8 +80,6 @@ QCoro::Task<void> moveIn(std::shared_ptr<Store> store, std::set<qint64> fromOffs
     QList<Pellan> edited = moved(std::move(pellans), fromOffsets, toOffset, among);
     co_await store->setPellans(std::move(edited));
 }
-
-} // namespace
 
 PellanCommands::PellanCommands(std::shared_ptr<Store> store)
     : store_(std::move(store)) {}

@@ -36,4 +36,11 @@ private:
     std::shared_ptr<Store> store_;
 };
 
+// The same edits as coroutines that hold their own reference to the store, so that whoever
+// started one may go away while it is suspended.
+QCoro::Task<void> switchOnAllIn(std::shared_ptr<Store> store, SourceName source);
+QCoro::Task<void> switchPellanIn(std::shared_ptr<Store> store, QString pellanId, bool on);
+QCoro::Task<void> moveIn(std::shared_ptr<Store> store, std::set<qint64> fromOffsets,
+                         qint64 toOffset, SourceName among);
+
 } // namespace pellans

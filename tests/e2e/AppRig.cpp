@@ -80,7 +80,7 @@ QStringList accessibleTexts(QWidget* widget) {
 
 std::optional<QString> AppRig::wrongPlace() {
     if (QGuiApplication::platformName() != u"xcb"_s)
-        return u"the end-to-end tests run on X11: start them through tests/notchwindow/with-xvfb"_s;
+        return u"the end-to-end tests run on X11: start them through tests/testsupport/with-xvfb"_s;
     if (qEnvironmentVariableIsSet(shell::testHarnessVariable) ||
         qEnvironmentVariableIsSet(shell::isolatedDirectoryVariable))
         return u"the end-to-end tests make a normal run: unset PELLANS_TEST_HARNESS and "
@@ -95,16 +95,12 @@ AppRig::AppRig() {
     hosts->map(GitHubStandIn::apiOrigin(), github.origin());
     hosts->map(GitHubStandIn::avatarOrigin(), github.origin());
     hosts->map(LinearStandIn::publicOrigin(), linear.origin());
-    markWindow_.create();
-    markAtom_ = x.atom("PELLANS_TEST_MARK");
-    QCoreApplication::instance()->installNativeEventFilter(this);
     park();
 }
 
 AppRig::~AppRig() {
     if (shell_)
         quit();
-    QCoreApplication::instance()->removeNativeEventFilter(this);
 }
 
 shell::AppShell& AppRig::start() {
@@ -187,24 +183,8 @@ void AppRig::gitHubComesBack() {
 }
 
 void AppRig::settle() {
-    ++sent_;
-    x.mark(xcb_window_t(markWindow_.winId()), sent_);
-    const bool arrived = waitFor([this] { return seen_ >= sent_; }, 5s);
-    EXPECT_TRUE(arrived) << "the X server's events did not reach the application";
+    EXPECT_TRUE(settler.settle()) << "the X server's events did not reach the application";
     test::settle();
-}
-
-bool AppRig::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
-    if (eventType != "xcb_generic_event_t")
-        return false;
-    const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
-        return false;
-    const auto* client = static_cast<const xcb_client_message_event_t*>(message);
-    if (client->type != markAtom_)
-        return false;
-    seen_ = std::max(seen_, client->data.data32[0]);
-    return true;
 }
 
 // ---- The Notch ----
@@ -253,12 +233,8 @@ QWidget* AppRig::settingsWindow() const {
     return window && window->isVisible() ? window : nullptr;
 }
 
-void AppRig::screenshot(const QString& name) const {
-    const QImage image = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-    const QString folder = QCoreApplication::applicationDirPath() + u"/snapshots"_s;
-    QDir().mkpath(folder);
-    const QString path = folder + u"/e2e-"_s + name + u".png"_s;
-    EXPECT_TRUE(image.save(path, "PNG")) << path.toStdString();
+void AppRig::screenshot(const QString& name) {
+    saveScreenshot(grabScreen(x), u"e2e-"_s + name);
 }
 
 // ---- The open card ----

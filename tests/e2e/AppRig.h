@@ -10,16 +10,14 @@
 #include "tests/e2e/GitHubStandIn.h"
 #include "tests/e2e/LinearStandIn.h"
 #include "tests/e2e/LocalHosts.h"
-#include "tests/notchwindow/XClient.h"
+#include "tests/testsupport/x11/X11Test.h"
 
-#include <QAbstractNativeEventFilter>
 #include <QElapsedTimer>
 #include <QList>
 #include <QPoint>
 #include <QPointF>
 #include <QRectF>
 #include <QUrl>
-#include <QWindow>
 
 #include <chrono>
 #include <functional>
@@ -45,10 +43,10 @@ bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds t
 // Every text an assistive technology reads in a widget and its children, depth first.
 QStringList accessibleTexts(QWidget* widget);
 
-class AppRig final : private QAbstractNativeEventFilter {
+class AppRig final {
 public:
     AppRig();
-    ~AppRig() override;
+    ~AppRig();
     AppRig(const AppRig&) = delete;
     AppRig& operator=(const AppRig&) = delete;
 
@@ -59,6 +57,7 @@ public:
     LinearStandIn linear;
     std::shared_ptr<LocalHosts> hosts = std::make_shared<LocalHosts>();
     XClient x;
+    XSettler settler{x};
 
     // Composes the application as main() does and launches it on the next turn of the event
     // loop; answers once the launch has run. The clock starts when composing starts.
@@ -120,7 +119,7 @@ public:
 
     // The whole screen as the X server shows it, saved as "snapshots/e2e-<name>.png" beside
     // the program, for a person to look at.
-    void screenshot(const QString& name) const;
+    void screenshot(const QString& name);
 
     // ---- Settings ----
 
@@ -128,16 +127,9 @@ public:
     QWidget* settingsWindow() const;
 
 private:
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override;
-
     std::unique_ptr<shell::AppShell> shell_;
     QElapsedTimer startClock_;
     std::unique_ptr<RefusingPort> refusing_;
-
-    QWindow markWindow_;
-    uint32_t markAtom_ = 0;
-    uint32_t sent_ = 0;
-    uint32_t seen_ = 0;
 };
 
 } // namespace pellans::test

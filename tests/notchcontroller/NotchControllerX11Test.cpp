@@ -1,21 +1,20 @@
-// The Notch controller on a real X server: an Xvfb of its own (the panel's with-xvfb), with no
-// window manager and no compositing manager. The application's screens, the X11 Escape grab
-// and the real panel; another X11 client (XClient) is the user's other window, mouse and
-// keyboard. Screenshots of the folded and the open Notch over that window go into the build
-// folder for a person to look at.
+// The Notch controller on a real X server: an Xvfb of its own (tests/testsupport/with-xvfb), with
+// no window manager and no compositing manager. The application's screens, the X11 Escape grab and
+// the real panel; another X11 client (XClient) is the user's other window, mouse and keyboard.
+// Screenshots of the folded and the open Notch over that window go into the build folder for a
+// person to look at.
 
 #include "app/notch/NotchRootView.h"
 #include "app/notch/NotchWindow.h"
 #include "tests/notchcontroller/ControllerRig.h"
-#include "tests/notchwindow/XClient.h"
 #include "tests/testsupport/Async.h"
 #include "tests/testsupport/Printers.h"
+#include "tests/testsupport/x11/X11Test.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -46,44 +45,27 @@ const QPoint parking(40, 760);
 // The plain window the Notch stands over: the right part of Xvfb's 1280 × 800 screen.
 const QRect plainRect(760, 60, 520, 680);
 
-class NotchControllerX11Test : public ::testing::Test, private QAbstractNativeEventFilter {
+class NotchControllerX11Test : public X11Test {
 protected:
+    NotchControllerX11Test()
+        : X11Test(parking) {}
+
     void SetUp() override {
-        ASSERT_EQ(QGuiApplication::platformName(), u"xcb"_s)
-            << "the controller's X11 tests must run under tests/notchwindow/with-xvfb";
-        ASSERT_TRUE(other.isConnected());
-        markWindow_.create();
-        QCoreApplication::instance()->installNativeEventFilter(this);
-        other.movePointer(parking);
-        plain_ = other.createWindow(plainRect, 0xe8eef4);
+        X11Test::SetUp();
+        if (HasFatalFailure())
+            return;
+        plain_ = x.createWindow(plainRect, 0xe8eef4);
         settle();
     }
     void TearDown() override {
-        other.destroyWindow(plain_);
-        other.movePointer(parking);
-        settle();
-        QCoreApplication::instance()->removeNativeEventFilter(this);
-    }
-
-    // Runs the event loop until everything the X server sent the application so far has been
-    // handled: another client's message to the application comes after all of it.
-    void settle() {
-        ++sent_;
-        other.mark(xcb_window_t(markWindow_.winId()), sent_);
-        const QDeadlineTimer deadline(5000);
-        while (seen_ < sent_ && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        ASSERT_GE(seen_, sent_) << "the X server's events did not reach the application";
-        test::settle();
+        x.destroyWindow(plain_);
+        X11Test::TearDown();
     }
 
     // Shows the controller's panel and waits until the X server shows it.
     void show(ControllerRig& rig) {
         rig.controller->showPanel();
-        const QDeadlineTimer deadline(5000);
-        while (!rig.window().windowHandle()->isExposed() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        ASSERT_TRUE(rig.window().windowHandle()->isExposed());
+        ASSERT_TRUE(processUntil([&] { return rig.window().windowHandle()->isExposed(); }));
         rig.finishAnimations();
         settle();
     }
@@ -94,37 +76,9 @@ protected:
     }
 
     // The whole screen as the X server shows it, saved under "snapshots" beside the program.
-    static QString screenshot(const QString& name) {
-        const QImage image = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-        EXPECT_FALSE(image.isNull());
-        const QString folder = QCoreApplication::applicationDirPath() + u"/snapshots"_s;
-        QDir().mkpath(folder);
-        const QString path = folder + u'/' + name + u".png"_s;
-        EXPECT_TRUE(image.save(path, "PNG")) << path.toStdString();
-        return path;
-    }
+    QString screenshot(const QString& name) { return saveScreenshot(grabScreen(x), name); }
 
-    XClient other;
     xcb_window_t plain_ = 0;
-
-private:
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
-        if (eventType != "xcb_generic_event_t")
-            return false;
-        const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
-            return false;
-        const auto* client = static_cast<const xcb_client_message_event_t*>(message);
-        if (client->type != markAtom_)
-            return false;
-        seen_ = std::max(seen_, client->data.data32[0]);
-        return true;
-    }
-
-    QWindow markWindow_;
-    xcb_atom_t markAtom_ = other.atom("PELLANS_TEST_MARK");
-    uint32_t sent_ = 0;
-    uint32_t seen_ = 0;
 };
 
 TEST_F(NotchControllerX11Test, StandsOnTheScreensRightEdgeFoldedAndOpenOverAPlainWindow) {
@@ -166,11 +120,11 @@ TEST_F(NotchControllerX11Test, ClicksOutsideTheHotRegionsReachTheWindowBelow) {
         const QPointF empty(2, 2);
         for (const QRectF& rect : regions)
             ASSERT_FALSE(containsPoint(rect, empty));
-        other.takeButtonPresses(plain_);
-        other.click(onScreen(rig.window(), empty));
-        other.movePointer(parking);
+        x.takeButtonPresses(plain_);
+        x.click(onScreen(rig.window(), empty));
+        x.movePointer(parking);
         settle();
-        EXPECT_EQ(other.takeButtonPresses(plain_), 1);
+        EXPECT_EQ(x.takeButtonPresses(plain_), 1);
     }
 }
 
@@ -182,26 +136,26 @@ TEST_F(NotchControllerX11Test, ThePointerOnTheTabStartsOpeningAndEscapeFolds) {
     ASSERT_FALSE(regions.isEmpty());
 
     // Onto the folded Notch: the model starts its opening wait.
-    other.movePointer(onScreen(rig.window(), regions.first().center()));
+    x.movePointer(onScreen(rig.window(), regions.first().center()));
     settle();
     EXPECT_EQ(rig.model->presence().phase, NotchPresence::Phase::opening);
-    other.movePointer(parking);
+    x.movePointer(parking);
     settle();
     EXPECT_EQ(rig.model->presence().phase, NotchPresence::Phase::collapsed);
 
     // Open, Escape is the Notch's: one press folds it, whichever window has the focus.
-    other.focus(plain_);
+    x.focus(plain_);
     rig.model->setPresence(NotchPresence{NotchPresence::Phase::open});
     settle();
-    other.pressKey(escapeKeysym);
-    other.releaseKey(escapeKeysym);
+    x.pressKey(escapeKeysym);
+    x.releaseKey(escapeKeysym);
     settle();
     EXPECT_EQ(rig.model->presence().phase, NotchPresence::Phase::collapsed);
     EXPECT_EQ(rig.log().count(u"looking:false"_s), 1);
 
     // Folded, Escape belongs to the other applications again.
-    other.pressKey(escapeKeysym);
-    other.releaseKey(escapeKeysym);
+    x.pressKey(escapeKeysym);
+    x.releaseKey(escapeKeysym);
     settle();
     EXPECT_EQ(rig.log().count(u"looking:false"_s), 1);
 }
@@ -217,14 +171,6 @@ void tick(NotchWindow& panel) {
 bool inAny(const QList<QRectF>& rects, const QPointF& point) {
     return std::any_of(rects.begin(), rects.end(),
                        [&point](const QRectF& rect) { return containsPoint(rect, point); });
-}
-
-// Runs the event loop until the condition holds or the time is up; whether it holds.
-bool within(std::chrono::milliseconds limit, const std::function<bool()>& condition) {
-    const QDeadlineTimer deadline(limit);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return condition();
 }
 
 TEST_F(NotchControllerX11Test, APointerRestingWhereACellLightsUpOpensTheNotchOnlyOnceItMoves) {
@@ -257,7 +203,7 @@ TEST_F(NotchControllerX11Test, APointerRestingWhereACellLightsUpOpensTheNotchOnl
     ASSERT_FALSE(rig.layout().isUnfolded());
 
     // The pointer comes to rest there, off the folded Notch: no crossing tells the panel.
-    other.movePointer(onScreen(rig.window(), *spot));
+    x.movePointer(onScreen(rig.window(), *spot));
     settle();
     light();
     ASSERT_TRUE(rig.layout().isUnfolded());
@@ -272,7 +218,7 @@ TEST_F(NotchControllerX11Test, APointerRestingWhereACellLightsUpOpensTheNotchOnl
     EXPECT_EQ(rig.model->presence().phase, NotchPresence::Phase::collapsed);
 
     // A move inside the lit Notch opens it.
-    other.movePointer(onScreen(rig.window(), *spot + QPointF(3, 2)));
+    x.movePointer(onScreen(rig.window(), *spot + QPointF(3, 2)));
     settle();
     EXPECT_FALSE(rig.layout().awaitsPointer());
     EXPECT_EQ(rig.model->presence().phase, NotchPresence::Phase::open);
@@ -283,7 +229,7 @@ TEST_F(NotchControllerX11Test, AfterRefreshFromTheContextMenuThePointerMovingAwa
     rig.start(gitHubState(), /*realPlatform=*/true);
     show(rig);
     const QPointF tab = rig.window().hotRegion().first().center();
-    other.movePointer(onScreen(rig.window(), tab));
+    x.movePointer(onScreen(rig.window(), tab));
     settle();
     ASSERT_EQ(rig.model->presence().phase, NotchPresence::Phase::opening);
     rig.model->setPresence(NotchPresence{NotchPresence::Phase::open});
@@ -301,12 +247,11 @@ TEST_F(NotchControllerX11Test, AfterRefreshFromTheContextMenuThePointerMovingAwa
         if (rect.left() + 2 < inner.x())
             inner = QPointF(rect.left() + 2, rect.center().y());
     }
-    other.movePointer(onScreen(rig.window(), inner));
+    x.movePointer(onScreen(rig.window(), inner));
     settle();
-    other.click(onScreen(rig.window(), inner), 3);
-    ASSERT_TRUE(within(std::chrono::seconds(5), [] {
-        return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr;
-    }));
+    x.click(onScreen(rig.window(), inner), 3);
+    ASSERT_TRUE(processUntil(
+        [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }));
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     QAction* refresh = nullptr;
     for (QAction* action : menu->actions()) {
@@ -317,19 +262,22 @@ TEST_F(NotchControllerX11Test, AfterRefreshFromTheContextMenuThePointerMovingAwa
     const QPoint item = menu->mapToGlobal(menu->actionGeometry(refresh).center());
     ASSERT_FALSE(inAny(open, QPointF(item) - QPointF(onScreen(rig.window(), QPointF()))))
         << "the menu's item lies away from the Notch";
-    other.click(item);
+    x.click(item);
     settle();
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     EXPECT_TRUE(rig.log().contains(u"refresh"_s)) << rig.log().join(u", "_s).toStdString();
 
     // Away to a far corner of the screen: the Notch folds (it may have begun to on the way to
     // the menu's item, off the Notch).
-    other.movePointer(QPoint(4, 796));
-    EXPECT_TRUE(within(std::chrono::milliseconds(500), [&] {
-        const NotchPresence::Phase phase = rig.model->presence().phase;
-        return phase == NotchPresence::Phase::collapsing ||
-               phase == NotchPresence::Phase::collapsed;
-    })) << int(rig.model->presence().phase);
+    x.movePointer(QPoint(4, 796));
+    EXPECT_TRUE(processUntil(
+        [&] {
+            const NotchPresence::Phase phase = rig.model->presence().phase;
+            return phase == NotchPresence::Phase::collapsing ||
+                   phase == NotchPresence::Phase::collapsed;
+        },
+        std::chrono::milliseconds(500)))
+        << int(rig.model->presence().phase);
     EXPECT_FALSE(rig.window().hover().isOnNotch);
 }
 

@@ -14,19 +14,14 @@
 #include "app/notchviews/NotchCardView.h"
 #include "app/notchviews/ViewEnvironment.h"
 #include "tests/notchcontroller/ControllerRig.h"
-#include "tests/notchwindow/XClient.h"
 #include "tests/testsupport/Async.h"
+#include "tests/testsupport/x11/X11Test.h"
 
-#include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
-#include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -110,51 +105,6 @@ AppState stateWithThreads(int count) {
                     QDateTime::fromSecsSinceEpoch(1714564800, QTimeZone::utc()), QTimeZone::utc());
 }
 
-// xcompmgr on the test's display, for as long as it lives.
-class Compositor {
-public:
-    explicit Compositor(XClient& x)
-        : x_(x) {}
-    ~Compositor() { stop(); }
-
-    // Starts it and waits until it holds the compositing manager's selection.
-    bool start() {
-        process_.setProgram(u"xcompmgr"_s);
-        process_.setProcessChannelMode(QProcess::ForwardedChannels);
-        process_.start();
-        return process_.waitForStarted(5000) && waitForOwner(true);
-    }
-
-    void stop() {
-        if (process_.state() == QProcess::NotRunning)
-            return;
-        process_.terminate();
-        process_.waitForFinished(5000);
-        waitForOwner(false);
-    }
-
-private:
-    bool owned() {
-        const xcb_get_selection_owner_cookie_t cookie =
-            xcb_get_selection_owner(x_.connection(), x_.atom("_NET_WM_CM_S0"));
-        xcb_get_selection_owner_reply_t* reply =
-            xcb_get_selection_owner_reply(x_.connection(), cookie, nullptr);
-        const bool owner = reply && reply->owner != XCB_NONE;
-        free(reply);
-        return owner;
-    }
-
-    bool waitForOwner(bool wanted) {
-        const QDeadlineTimer deadline(5000);
-        while (owned() != wanted && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return owned() == wanted;
-    }
-
-    XClient& x_;
-    QProcess process_;
-};
-
 // The controller with the cards the application shows in it.
 struct Scene {
     Scene() = default;
@@ -186,55 +136,38 @@ struct Scene {
     std::unique_ptr<AppModelCardModel> cards;
 };
 
-class NotchScreenTest : public ::testing::Test, private QAbstractNativeEventFilter {
+class NotchScreenTest : public X11Test {
 protected:
+    NotchScreenTest()
+        : X11Test(parking) {}
+
     void SetUp() override {
-        ASSERT_EQ(QGuiApplication::platformName(), u"xcb"_s)
-            << "the screen tests must run under tests/notchwindow/with-xvfb";
-        ASSERT_TRUE(x.isConnected());
-        markWindow_.create();
-        QCoreApplication::instance()->installNativeEventFilter(this);
-        x.movePointer(parking);
+        X11Test::SetUp();
+        if (HasFatalFailure())
+            return;
         // The root window in the same colour, so that whatever shows through reads it.
         const uint32_t pixel = below.rgb() & 0xffffff;
         xcb_change_window_attributes(x.connection(), x.root(), XCB_CW_BACK_PIXEL, &pixel);
         xcb_clear_area(x.connection(), 0, x.root(), 0, 0, 0, 0);
         plain_ = x.createWindow(QRect(0, 0, 1280, 800), pixel);
-        settleX();
+        settle();
     }
     void TearDown() override {
         x.destroyWindow(plain_);
-        x.movePointer(parking);
-        settleX();
-        QCoreApplication::instance()->removeNativeEventFilter(this);
-    }
-
-    // Runs the event loop until the application has handled everything the X server sent it
-    // so far.
-    void settleX() {
-        ++sent_;
-        x.mark(xcb_window_t(markWindow_.winId()), sent_);
-        const QDeadlineTimer deadline(5000);
-        while (seen_ < sent_ && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        ASSERT_GE(seen_, sent_) << "the X server's events did not reach the application";
-        test::settle();
+        X11Test::TearDown();
     }
 
     // Shows the panel, opens the Notch on the notifications card and lets it come to rest.
     void open(Scene& scene) {
         ControllerRig& rig = scene.rig;
         rig.controller->showPanel();
-        const QDeadlineTimer deadline(5000);
-        while (!rig.window().windowHandle()->isExposed() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        ASSERT_TRUE(rig.window().windowHandle()->isExposed());
+        ASSERT_TRUE(processUntil([&] { return rig.window().windowHandle()->isExposed(); }));
         rig.finishAnimations();
         rig.model->setPresence(NotchPresence{NotchPresence::Phase::open});
-        settleX();
+        settle();
         rig.layout().focusCell(Pellan::notifications().id);
         rig.finishAnimations();
-        settleX();
+        settle();
         ASSERT_EQ(rig.controller->rootView().scene().card, Pellan::notifications().id);
     }
 
@@ -244,61 +177,26 @@ protected:
         return QPoint(int(std::floor(at.x())), int(std::floor(at.y())));
     }
 
-    // The screen as the X server shows it.
-    QImage grab() {
-        const xcb_get_image_cookie_t cookie = xcb_get_image(
-            x.connection(), XCB_IMAGE_FORMAT_Z_PIXMAP, x.root(), 0, 0, 1280, 800, ~0u);
-        xcb_get_image_reply_t* reply = xcb_get_image_reply(x.connection(), cookie, nullptr);
-        if (!reply) {
-            ADD_FAILURE() << "GetImage failed";
-            return {};
-        }
-        const QImage image =
-            QImage(xcb_get_image_data(reply), 1280, 800, 1280 * 4, QImage::Format_RGB32).copy();
-        free(reply);
-        return image;
-    }
-
     // The screen once `ready` holds for it, or after a few seconds: a compositing manager
     // draws the application's frames on its own time.
     QImage screenWhen(const std::function<bool(const QImage&)>& ready) {
-        settleX();
-        QImage image = grab();
-        const QDeadlineTimer deadline(3000);
-        while (!ready(image) && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            image = grab();
-        }
+        settle();
+        QImage image = grabScreen(x);
+        processUntil(
+            [&] {
+                image = grabScreen(x);
+                return ready(image);
+            },
+            std::chrono::seconds(3));
         return image;
     }
 
     static void save(const QImage& image, const QString& name) {
-        const QString folder = QCoreApplication::applicationDirPath() + u"/snapshots"_s;
-        QDir().mkpath(folder);
-        EXPECT_TRUE(image.save(folder + u"/notchscreen-"_s + name + u".png"_s, "PNG"));
+        saveScreenshot(image, u"notchscreen-"_s + name);
     }
-
-    XClient x;
 
 private:
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
-        if (eventType != "xcb_generic_event_t")
-            return false;
-        const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
-            return false;
-        const auto* client = static_cast<const xcb_client_message_event_t*>(message);
-        if (client->type != markAtom_)
-            return false;
-        seen_ = std::max(seen_, client->data.data32[0]);
-        return true;
-    }
-
     xcb_window_t plain_ = 0;
-    QWindow markWindow_;
-    xcb_atom_t markAtom_ = x.atom("PELLANS_TEST_MARK");
-    uint32_t sent_ = 0;
-    uint32_t seen_ = 0;
 };
 
 struct CardCase {
@@ -386,7 +284,7 @@ protected:
         const NotchWindow& panel = rig.window();
         const QRectF before = rig.controller->rootView().scene().cardFrame;
         x.movePointer(onScreen(panel, QPointF(before.center().x(), before.bottom() - 8)));
-        settleX();
+        settle();
         rig.models.render(stateWithThreads(1));
         for (int frame = 0; frame < 30; ++frame) {
             *rig.frameSeconds += 1.0 / 60;
@@ -394,7 +292,7 @@ protected:
             scene.frames.tick();
             test::settle();
         }
-        settleX();
+        settle();
         const QRectF after = rig.controller->rootView().scene().cardFrame;
         ASSERT_LT(after.height(), before.height() - 40) << "the card did not shrink";
         const QRect old = QRectF(QPointF(onScreen(panel, before.topLeft())), before.size())
@@ -431,14 +329,14 @@ TEST_F(NotchScreenCardTest, WithoutACompositingManagerTheCardIsItsSurfaceInsideI
 TEST_F(NotchScreenCardTest, WithACompositingManagerTheCardIsItsSurfaceOverWhatLiesBelow) {
     Compositor compositor(x);
     ASSERT_TRUE(compositor.start()) << "xcompmgr did not start";
-    settleX();
+    settle();
     checkCards(/*composited=*/true);
 }
 
 TEST_F(NotchScreenCardTest, SwitchingToGlassWhileTheCardIsOpenKeepsItsRowsOnItsSurface) {
     Compositor compositor(x);
     ASSERT_TRUE(compositor.start()) << "xcompmgr did not start";
-    settleX();
+    settle();
     Scene scene;
     scene.make(NotchEdge::right, NotchSurface::dark, stateWithThreads(3));
     open(scene);
@@ -446,7 +344,7 @@ TEST_F(NotchScreenCardTest, SwitchingToGlassWhileTheCardIsOpenKeepsItsRowsOnItsS
         return;
     scene.rig.surfaces.setSurface(NotchSurface::glass);
     // The next turn of the event loop and one frame, no more.
-    settleX();
+    settle();
     *scene.rig.frameSeconds += 1.0 / 60;
     scene.rig.controller->frameDriver().tick();
     scene.frames.tick();
@@ -472,7 +370,7 @@ TEST_F(NotchScreenCardTest, WithoutACompositingManagerAShrunkCardLeavesNothingBe
 TEST_F(NotchScreenCardTest, WithACompositingManagerAShrunkCardLeavesNothingBehind) {
     Compositor compositor(x);
     ASSERT_TRUE(compositor.start()) << "xcompmgr did not start";
-    settleX();
+    settle();
     checkShrink(/*composited=*/true);
 }
 

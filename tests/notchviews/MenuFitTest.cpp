@@ -93,7 +93,7 @@ TEST(MenuFit, TheLinearInboxsConfirmationStaysInsideTheCard) {
         shots.append(renderOnNotch(card));
         saveSnapshot(shots.last(), u"card-linearConfirm-"_s + QString::number(int(size)));
         if (QGuiApplication::platformName() == u"xcb"_s) {
-            // On a display of its own (tests/notchwindow/with-xvfb), also the card as the X
+            // On a display of its own (tests/testsupport/with-xvfb), also the card as the X
             // server shows it, read back from the screen.
             const QPoint at = card.mapToGlobal(QPoint(0, 0));
             const QPixmap screen =

@@ -1,18 +1,15 @@
-// The Notch panel against a real X server: an Xvfb of its own (with-xvfb), with no window
-// manager and no compositing manager. The user's other windows, mouse and keyboard are another
-// X11 client (XClient) driving XTest, so the X server itself decides where each click goes.
+// The Notch panel against a real X server: an Xvfb of its own (tests/testsupport/with-xvfb), with
+// no window manager and no compositing manager. The user's other windows, mouse and keyboard are
+// another X11 client (XClient) driving XTest, so the X server itself decides where each click goes.
 
 #include "app/notch/NotchWindow.h"
 #include "app/notchgeometry/ScreenSpace.h"
-#include "tests/notchwindow/XClient.h"
 #include "tests/testsupport/Printers.h"
+#include "tests/testsupport/x11/X11Test.h"
 
 #include <QAbstractEventDispatcher>
-#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
@@ -20,12 +17,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
-#include <QScreen>
 #include <QTimer>
 #include <QTimerEvent>
 #include <QWindow>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
@@ -118,49 +112,23 @@ struct Reports {
     }
 };
 
-class NotchWindowX11Test : public ::testing::Test, private QAbstractNativeEventFilter {
+class NotchWindowX11Test : public X11Test {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(QGuiApplication::platformName(), u"xcb"_s)
-            << "the panel's X11 tests must run under tests/notchwindow/with-xvfb";
-        ASSERT_TRUE(other.isConnected());
-        markWindow_.create();
-        QCoreApplication::instance()->installNativeEventFilter(this);
-        other.movePointer(parking);
-        settle();
-    }
+    NotchWindowX11Test()
+        : X11Test(parking) {}
+
     void TearDown() override {
         // Nothing held over into the next test.
         if (QWidget* popup = QApplication::activePopupWidget())
             popup->close();
-        other.movePointer(parking);
-        settle();
-        QCoreApplication::instance()->removeNativeEventFilter(this);
+        X11Test::TearDown();
     }
 
-    // Runs the event loop until everything the X server sent the application so far has
-    // been handled: another client's message to the application comes after all of it.
+    // Everything the X server sent so far has been handled, and what the application asked
+    // of the server meanwhile has been done; posted work beyond one turn waits.
     void settle() {
-        ++sent_;
-        other.mark(xcb_window_t(markWindow_.winId()), sent_);
-        ASSERT_TRUE(processUntil([this] { return seen_ >= sent_; }))
-            << "the X server's events did not reach the application";
+        ASSERT_TRUE(settler.settle()) << "the X server's events did not reach the application";
         QCoreApplication::processEvents();
-        // What the application asked of the server while handling them has been done before
-        // another client looks.
-        xcb_connection_t* connection =
-            qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
-        free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-    }
-
-    // The X server answers in milliseconds; the limit only keeps a fault from hanging the
-    // program.
-    static bool processUntil(const std::function<bool()>& condition,
-                             std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-        const QDeadlineTimer deadline(limit);
-        while (!condition() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return condition();
     }
 
     // Shows the panel with the stand-in content on the test's frame.
@@ -174,40 +142,19 @@ protected:
     }
 
     static StandIn& content(NotchWindow& panel) { return *static_cast<StandIn*>(panel.content()); }
-
-    XClient other;
-
-private:
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
-        if (eventType != "xcb_generic_event_t")
-            return false;
-        const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
-            return false;
-        const auto* client = static_cast<const xcb_client_message_event_t*>(message);
-        if (client->type != markAtom_)
-            return false;
-        seen_ = std::max(seen_, client->data.data32[0]);
-        return true;
-    }
-
-    QWindow markWindow_;
-    xcb_atom_t markAtom_ = other.atom("PELLANS_TEST_MARK");
-    uint32_t sent_ = 0;
-    uint32_t seen_ = 0;
 };
 
 TEST_F(NotchWindowX11Test, IsADockAboveOtherWindowsOnEveryDesktopFromBeforeItsFirstShow) {
     NotchWindow panel;
     const auto window = xcb_window_t(panel.winId());
     const auto checkProperties = [&] {
-        EXPECT_EQ(other.atomsProperty(window, "_NET_WM_WINDOW_TYPE"),
-                  QList<xcb_atom_t>{other.atom("_NET_WM_WINDOW_TYPE_DOCK")});
-        const QList<xcb_atom_t> states = other.atomsProperty(window, "_NET_WM_STATE");
+        EXPECT_EQ(x.atomsProperty(window, "_NET_WM_WINDOW_TYPE"),
+                  QList<xcb_atom_t>{x.atom("_NET_WM_WINDOW_TYPE_DOCK")});
+        const QList<xcb_atom_t> states = x.atomsProperty(window, "_NET_WM_STATE");
         for (const char* state : {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY",
                                   "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"})
-            EXPECT_TRUE(states.contains(other.atom(state))) << state;
-        EXPECT_EQ(other.cardinalProperty(window, "_NET_WM_DESKTOP"), 0xFFFFFFFFu);
+            EXPECT_TRUE(states.contains(x.atom(state))) << state;
+        EXPECT_EQ(x.cardinalProperty(window, "_NET_WM_DESKTOP"), 0xFFFFFFFFu);
     };
     // Where the window manager reads them: before the window is mapped.
     checkProperties();
@@ -218,32 +165,32 @@ TEST_F(NotchWindowX11Test, IsADockAboveOtherWindowsOnEveryDesktopFromBeforeItsFi
 }
 
 TEST_F(NotchWindowX11Test, ShowingOrClickingThePanelLeavesTheFocusWhereItWas) {
-    const xcb_window_t plain = other.createWindow(QRect(100, 200, 300, 200), 0xf0f0f0);
-    other.focus(plain);
-    ASSERT_EQ(other.focusedWindow(), plain);
+    const xcb_window_t plain = x.createWindow(QRect(100, 200, 300, 200), 0xf0f0f0);
+    x.focus(plain);
+    ASSERT_EQ(x.focusedWindow(), plain);
 
     NotchWindow panel;
     show(panel, {tab});
-    EXPECT_EQ(other.focusedWindow(), plain);
-    other.click(onScreen(tab.center()));
+    EXPECT_EQ(x.focusedWindow(), plain);
+    x.click(onScreen(tab.center()));
     settle();
     EXPECT_EQ(content(panel).presses, 1);
-    EXPECT_EQ(other.focusedWindow(), plain);
+    EXPECT_EQ(x.focusedWindow(), plain);
     EXPECT_NE(QGuiApplication::focusWindow(), panel.windowHandle());
-    other.destroyWindow(plain);
+    x.destroyWindow(plain);
 }
 
 TEST_F(NotchWindowX11Test, TakesClicksOnlyOnItsHotRegionsAndLetsTheRestThrough) {
     // A window below the whole panel and more.
-    const xcb_window_t below = other.createWindow(QRect(300, 0, 600, 300), 0xd0e4f5);
+    const xcb_window_t below = x.createWindow(QRect(300, 0, 600, 300), 0xd0e4f5);
     NotchWindow panel;
     show(panel, {tab, badge});
 
     // The input shape is the hot regions, and without a compositing manager so is the drawn
     // shape.
     const QList<QRect> expected{tab.toRect(), badge.toRect()};
-    EXPECT_EQ(other.shape(xcb_window_t(panel.winId()), XCB_SHAPE_SK_INPUT), expected);
-    EXPECT_EQ(other.shape(xcb_window_t(panel.winId()), XCB_SHAPE_SK_BOUNDING), expected);
+    EXPECT_EQ(x.shape(xcb_window_t(panel.winId()), XCB_SHAPE_SK_INPUT), expected);
+    EXPECT_EQ(x.shape(xcb_window_t(panel.winId()), XCB_SHAPE_SK_BOUNDING), expected);
 
     struct Case {
         const char* name;
@@ -261,26 +208,26 @@ TEST_F(NotchWindowX11Test, TakesClicksOnlyOnItsHotRegionsAndLetsTheRestThrough) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         content(panel).presses = 0;
-        other.takeButtonPresses(below);
-        other.click(onScreen(c.point));
+        x.takeButtonPresses(below);
+        x.click(onScreen(c.point));
         settle();
         EXPECT_EQ(content(panel).presses, c.onPanel ? 1 : 0);
-        EXPECT_EQ(other.takeButtonPresses(below), c.onPanel ? 0 : 1);
+        EXPECT_EQ(x.takeButtonPresses(below), c.onPanel ? 0 : 1);
     }
 
     // With no hot regions every click passes through.
     panel.setHotRegion({});
     settle();
-    EXPECT_EQ(other.shape(xcb_window_t(panel.winId()), XCB_SHAPE_SK_INPUT), QList<QRect>{});
+    EXPECT_EQ(x.shape(xcb_window_t(panel.winId()), XCB_SHAPE_SK_INPUT), QList<QRect>{});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         content(panel).presses = 0;
-        other.click(onScreen(c.point));
+        x.click(onScreen(c.point));
         settle();
         EXPECT_EQ(content(panel).presses, 0);
-        EXPECT_EQ(other.takeButtonPresses(below), 1);
+        EXPECT_EQ(x.takeButtonPresses(below), 1);
     }
-    other.destroyWindow(below);
+    x.destroyWindow(below);
 }
 
 TEST_F(NotchWindowX11Test, AFractionalFrameIsRoundedOutwardAndTheShapesShiftedByTheFraction) {
@@ -291,13 +238,13 @@ TEST_F(NotchWindowX11Test, AFractionalFrameIsRoundedOutwardAndTheShapesShiftedBy
     EXPECT_EQ(panel.geometry(), QRect(400, 0, 301, 121));
     EXPECT_EQ(panel.stageOffset(), QPointF(0.25, 0.5));
     // The tab from 100.25 to 200.25 and 0.5 to 30.5 in the window: every pixel it touches.
-    EXPECT_EQ(other.shape(xcb_window_t(panel.winId()), XCB_SHAPE_SK_INPUT),
+    EXPECT_EQ(x.shape(xcb_window_t(panel.winId()), XCB_SHAPE_SK_INPUT),
               QList<QRect>{QRect(100, 0, 101, 31)});
 
     // The pointer is reported in the stage's coordinates.
     Reports reports;
     reports.wire(panel);
-    other.movePointer(QPoint(500, 10));
+    x.movePointer(QPoint(500, 10));
     settle();
     ASSERT_FALSE(reports.pointers.isEmpty());
     EXPECT_EQ(reports.pointers.last(), QPointF(99.75, 9.5));
@@ -307,24 +254,22 @@ TEST_F(NotchWindowX11Test, WithACompositingManagerTheWholeWindowIsDrawn) {
     NotchWindow panel;
     show(panel, {tab});
     const auto window = xcb_window_t(panel.winId());
-    EXPECT_TRUE(other.isBoundingShaped(window));
+    EXPECT_TRUE(x.isBoundingShaped(window));
 
     // A compositing manager blends the transparent pixels: the panel hears it start, without
     // any reshaping of its own.
-    other.ownSelection("_NET_WM_CM_S0");
+    x.ownSelection("_NET_WM_CM_S0");
     settle();
-    EXPECT_FALSE(other.isBoundingShaped(window));
+    EXPECT_FALSE(x.isBoundingShaped(window));
     panel.setHotRegion({tab, badge});
     settle();
-    EXPECT_FALSE(other.isBoundingShaped(window));
-    EXPECT_EQ(other.shape(window, XCB_SHAPE_SK_INPUT),
-              (QList<QRect>{tab.toRect(), badge.toRect()}));
+    EXPECT_FALSE(x.isBoundingShaped(window));
+    EXPECT_EQ(x.shape(window, XCB_SHAPE_SK_INPUT), (QList<QRect>{tab.toRect(), badge.toRect()}));
 
-    other.disownSelection("_NET_WM_CM_S0");
+    x.disownSelection("_NET_WM_CM_S0");
     settle();
-    EXPECT_TRUE(other.isBoundingShaped(window));
-    EXPECT_EQ(other.shape(window, XCB_SHAPE_SK_BOUNDING),
-              (QList<QRect>{tab.toRect(), badge.toRect()}));
+    EXPECT_TRUE(x.isBoundingShaped(window));
+    EXPECT_EQ(x.shape(window, XCB_SHAPE_SK_BOUNDING), (QList<QRect>{tab.toRect(), badge.toRect()}));
 }
 
 TEST_F(NotchWindowX11Test, WithoutACompositingManagerOnlyWhatTheContentDrawsIsShown) {
@@ -335,28 +280,28 @@ TEST_F(NotchWindowX11Test, WithoutACompositingManagerOnlyWhatTheContentDrawsIsSh
     panel.drawnShape = [&drawn](qreal) { return drawn; };
     show(panel, {tab});
     const auto window = xcb_window_t(panel.winId());
-    EXPECT_EQ(other.shape(window, XCB_SHAPE_SK_BOUNDING),
+    EXPECT_EQ(x.shape(window, XCB_SHAPE_SK_BOUNDING),
               (QList<QRect>{QRect(102, 0, 96, 2), QRect(100, 2, 100, 28)}));
     // The input shape stays the hot regions.
-    EXPECT_EQ(other.shape(window, XCB_SHAPE_SK_INPUT), QList<QRect>{tab.toRect()});
+    EXPECT_EQ(x.shape(window, XCB_SHAPE_SK_INPUT), QList<QRect>{tab.toRect()});
 
     // Each change of the drawing reshapes the window.
     drawn = QRegion(QRect(100, 0, 100, 20));
     panel.drawnShapeChanged();
     settle();
-    EXPECT_EQ(other.shape(window, XCB_SHAPE_SK_BOUNDING), QList<QRect>{QRect(100, 0, 100, 20)});
+    EXPECT_EQ(x.shape(window, XCB_SHAPE_SK_BOUNDING), QList<QRect>{QRect(100, 0, 100, 20)});
 
     // With a compositing manager the whole window is drawn, whatever the content draws.
-    other.ownSelection("_NET_WM_CM_S0");
+    x.ownSelection("_NET_WM_CM_S0");
     settle();
-    EXPECT_FALSE(other.isBoundingShaped(window));
+    EXPECT_FALSE(x.isBoundingShaped(window));
     drawn = QRegion(QRect(100, 0, 50, 20));
     panel.drawnShapeChanged();
     settle();
-    EXPECT_FALSE(other.isBoundingShaped(window));
-    other.disownSelection("_NET_WM_CM_S0");
+    EXPECT_FALSE(x.isBoundingShaped(window));
+    x.disownSelection("_NET_WM_CM_S0");
     settle();
-    EXPECT_EQ(other.shape(window, XCB_SHAPE_SK_BOUNDING), QList<QRect>{QRect(100, 0, 50, 20)});
+    EXPECT_EQ(x.shape(window, XCB_SHAPE_SK_BOUNDING), QList<QRect>{QRect(100, 0, 50, 20)});
 }
 
 TEST_F(NotchWindowX11Test, ReportsTheHoverOnceForEachCrossingOfTheHotRegions) {
@@ -367,23 +312,23 @@ TEST_F(NotchWindowX11Test, ReportsTheHoverOnceForEachCrossingOfTheHotRegions) {
     reports.clear();
 
     // Onto the tab, then about on it: true once, and the pointer at every motion.
-    other.movePointer(onScreen(tab.center()));
+    x.movePointer(onScreen(tab.center()));
     settle();
     EXPECT_EQ(reports.hovers, QList<bool>{true});
     EXPECT_TRUE(panel.hover().isOnNotch);
-    other.movePointer(onScreen(tab.center() + QPointF(10, 3)));
+    x.movePointer(onScreen(tab.center() + QPointF(10, 3)));
     settle();
     EXPECT_EQ(reports.hovers, QList<bool>{true});
     ASSERT_FALSE(reports.pointers.isEmpty());
     EXPECT_EQ(reports.pointers.last(), tab.center() + QPointF(10, 3));
 
     // The top edge of the panel is y = 0.
-    other.movePointer(onScreen(QPointF(120, 0)));
+    x.movePointer(onScreen(QPointF(120, 0)));
     settle();
     EXPECT_EQ(reports.pointers.last(), QPointF(120, 0));
 
     // Off the panel: false once.
-    other.movePointer(parking);
+    x.movePointer(parking);
     settle();
     EXPECT_EQ(reports.hovers, (QList<bool>{true, false}));
     EXPECT_FALSE(panel.hover().isOnNotch);
@@ -393,7 +338,7 @@ TEST_F(NotchWindowX11Test, ReportsTheHoverOnceForEachCrossingOfTheHotRegions) {
     panel.setHotRegion({tab, badge});
     settle();
     EXPECT_TRUE(reports.pointers.isEmpty());
-    other.movePointer(onScreen(QPointF(150, 60)));
+    x.movePointer(onScreen(QPointF(150, 60)));
     settle();
     EXPECT_TRUE(reports.pointers.isEmpty()) << "off the hot regions the panel hears nothing";
     panel.setHotRegion({tab, QRectF(0, 40, 300, 40)});
@@ -439,10 +384,10 @@ TEST_F(NotchWindowX11Test, ARightClickOrAControlClickAsksForTheContextMenu) {
         SCOPED_TRACE(c.name);
         reports.menus = 0;
         if (c.control)
-            other.pressKey(controlKeysym);
-        other.click(onScreen(tab.center()), c.button);
+            x.pressKey(controlKeysym);
+        x.click(onScreen(tab.center()), c.button);
         if (c.control)
-            other.releaseKey(controlKeysym);
+            x.releaseKey(controlKeysym);
         EXPECT_TRUE(processUntil([&] { return shown && shown->isVisible(); }));
         EXPECT_EQ(reports.menus, 1);
         EXPECT_EQ(content(panel).presses, 0) << "the content never sees the click";
@@ -454,7 +399,7 @@ TEST_F(NotchWindowX11Test, ARightClickOrAControlClickAsksForTheContextMenu) {
 
     // A plain click goes to the content.
     reports.menus = 0;
-    other.click(onScreen(tab.center()));
+    x.click(onScreen(tab.center()));
     settle();
     EXPECT_EQ(reports.menus, 0);
     EXPECT_EQ(content(panel).presses, 1);
@@ -466,23 +411,23 @@ TEST_F(NotchWindowX11Test, AnAltDragReportsOffsetsFromThePressThenOneEndThenAPoi
     reports.wire(panel);
     show(panel, {tab});
     const QPoint start = onScreen(tab.center());
-    other.movePointer(start);
+    x.movePointer(start);
     settle();
     reports.clear();
 
-    other.pressKey(altKeysym);
-    other.press(1);
+    x.pressKey(altKeysym);
+    x.press(1);
     settle();
     EXPECT_TRUE(panel.isMoving());
     // Steps leave the hot regions and the panel: the press holds the pointer.
-    other.movePointer(start + QPoint(30, 10));
+    x.movePointer(start + QPoint(30, 10));
     settle();
-    other.movePointer(start + QPoint(50, -10));
+    x.movePointer(start + QPoint(50, -10));
     settle();
-    other.movePointer(start + QPoint(-300, 400));
+    x.movePointer(start + QPoint(-300, 400));
     settle();
-    other.release(1);
-    other.releaseKey(altKeysym);
+    x.release(1);
+    x.releaseKey(altKeysym);
     settle();
 
     EXPECT_FALSE(panel.isMoving());
@@ -522,7 +467,7 @@ TEST_F(NotchWindowX11Test, TrackingHearsThePointerEverywhereEvenWhileAnotherClie
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         reports.clear();
-        other.movePointer(c.to);
+        x.movePointer(c.to);
         settle();
         ASSERT_FALSE(reports.pointers.isEmpty());
         EXPECT_EQ(reports.pointers.last(), QPointF(c.to - origin));
@@ -532,7 +477,7 @@ TEST_F(NotchWindowX11Test, TrackingHearsThePointerEverywhereEvenWhileAnotherClie
     // A burst of movements gives a check per turn of the event loop, not one per movement.
     reports.clear();
     for (int step = 1; step <= 20; ++step)
-        other.movePointer(QPoint(30 + 10 * step, 780));
+        x.movePointer(QPoint(30 + 10 * step, 780));
     settle();
     EXPECT_GE(reports.pointers.size(), 1);
     EXPECT_LE(reports.pointers.size(), 3);
@@ -540,16 +485,16 @@ TEST_F(NotchWindowX11Test, TrackingHearsThePointerEverywhereEvenWhileAnotherClie
 
     // Another client grabs the pointer (as a menu does): its movements are still heard, also
     // off the hot regions, where the panel gets no crossing.
-    const xcb_window_t grabber = other.createWindow(QRect(0, 600, 200, 200), 0x808080);
-    ASSERT_TRUE(other.grabPointer(grabber));
+    const xcb_window_t grabber = x.createWindow(QRect(0, 600, 200, 200), 0x808080);
+    ASSERT_TRUE(x.grabPointer(grabber));
     reports.clear();
-    other.movePointer(onScreen(tab.center()));
-    other.movePointer(QPoint(1000, 500));
+    x.movePointer(onScreen(tab.center()));
+    x.movePointer(QPoint(1000, 500));
     settle();
     ASSERT_FALSE(reports.pointers.isEmpty());
     EXPECT_EQ(reports.pointers.last(), QPointF(QPoint(1000, 500) - origin));
-    other.ungrabPointer();
-    other.destroyWindow(grabber);
+    x.ungrabPointer();
+    x.destroyWindow(grabber);
 }
 
 TEST_F(NotchWindowX11Test, ThePollAsksTheServerOnlyEveryFewTicksWhileRawEventsTellOfNoMovement) {
@@ -565,14 +510,14 @@ TEST_F(NotchWindowX11Test, ThePollAsksTheServerOnlyEveryFewTicksWhileRawEventsTe
         QTimerEvent event(poll.timerId());
         QCoreApplication::sendEvent(&poll, &event);
     };
-    other.movePointer(QPoint(1000, 600));
+    x.movePointer(QPoint(1000, 600));
     settle();
     const QPoint origin = panelRect.topLeft();
 
     // A warp moves the pointer without a raw event: the ticks go on reporting where the
     // server last said it was, until the fifth asks again.
-    xcb_warp_pointer(other.connection(), XCB_NONE, other.root(), 0, 0, 0, 0, 900, 650);
-    other.sync();
+    xcb_warp_pointer(x.connection(), XCB_NONE, x.root(), 0, 0, 0, 0, 900, 650);
+    x.sync();
     settle();
     reports.clear();
     for (int i = 0; i < 5; ++i)
@@ -591,10 +536,10 @@ TEST_F(NotchWindowX11Test, APointerMovedOutsideThePanelIsReportedWithinAThirdOfA
     settle();
     reports.clear();
 
-    // No crossing: the pointer moves from one spot outside the panel to another.
+    // No crossing: the pointer moves from one spot outside the panel to anx.
     QElapsedTimer clock;
     clock.start();
-    other.movePointer(QPoint(1100, 650));
+    x.movePointer(QPoint(1100, 650));
     const QPointF expected = QPointF(QPoint(1100, 650) - panelRect.topLeft());
     EXPECT_TRUE(processUntil(
         [&] { return !reports.pointers.isEmpty() && reports.pointers.last() == expected; },
@@ -619,8 +564,8 @@ TEST_F(NotchWindowX11Test, AnIdlePanelRunsOnlyThePointerPoll) {
     EXPECT_TRUE(timers().isEmpty()) << "nothing runs before tracking starts";
 
     panel.startPointerTracking();
-    other.movePointer(onScreen(tab.center()));
-    other.movePointer(parking);
+    x.movePointer(onScreen(tab.center()));
+    x.movePointer(parking);
     settle();
     const QList<QAbstractEventDispatcher::TimerInfo> running = timers();
     ASSERT_EQ(running.size(), 1);
@@ -629,11 +574,9 @@ TEST_F(NotchWindowX11Test, AnIdlePanelRunsOnlyThePointerPoll) {
 }
 
 TEST_F(NotchWindowX11Test, SnapshotsOverAPlainWindow) {
-    const xcb_window_t below = other.createWindow(QRect(300, 0, 600, 300), 0xd0e4f5);
+    const xcb_window_t below = x.createWindow(QRect(300, 0, 600, 300), 0xd0e4f5);
     NotchWindow panel;
     show(panel, {tab, badge});
-    const QString folder = QCoreApplication::applicationDirPath() + u"/snapshots"_s;
-    QDir().mkpath(folder);
 
     struct Shot {
         QString name;
@@ -650,19 +593,17 @@ TEST_F(NotchWindowX11Test, SnapshotsOverAPlainWindow) {
         panel.content()->update();
         ASSERT_TRUE(processUntil([&] { return content(panel).paints > paints; }));
         settle();
-        const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0, 250, 0, 700, 350);
-        ASSERT_FALSE(screen.isNull());
-        const QString path = folder + u'/' + shot.name + u".png"_s;
-        EXPECT_TRUE(screen.save(path, "PNG")) << path.toStdString();
+        const QImage image = grabScreen(x).copy(250, 0, 700, 350);
+        ASSERT_FALSE(image.isNull());
+        saveScreenshot(image, shot.name);
         // Transparent parts of the panel show the window below; its hot regions show the
         // content (no pixel comparison beyond that).
-        const QImage image = screen.toImage();
         EXPECT_EQ(image.pixelColor(QPoint(400 + 295, 115) - QPoint(250, 0)),
                   QColor(0xd0, 0xe4, 0xf5));
         EXPECT_EQ(image.pixelColor(onScreen(tab.center() + QPointF(0, 10)) - QPoint(250, 0)),
                   QColor(0x1c, 0x1c, 0x1e));
     }
-    other.destroyWindow(below);
+    x.destroyWindow(below);
 }
 
 } // namespace

@@ -43,6 +43,12 @@ public:
     void click(const QPoint& point, uint8_t button = 1);
     void pressKey(xcb_keysym_t keysym);
     void releaseKey(xcb_keysym_t keysym);
+    // Presses and releases a key.
+    void tap(xcb_keysym_t keysym);
+    // Takes the bare key for this client, as another application's shortcut does; false when
+    // the server refused.
+    bool grabKey(xcb_keysym_t keysym);
+    void ungrabKey(xcb_keysym_t keysym);
 
     // Button presses that reached the window since the last call.
     int takeButtonPresses(xcb_window_t window);
@@ -68,6 +74,9 @@ public:
 
 private:
     xcb_connection_t* connection_ = nullptr;
+    // The key's first key code; fails the test when the keyboard has none.
+    xcb_keycode_t keycode(xcb_keysym_t keysym);
+
     xcb_window_t root_ = 0;
     xcb_key_symbols_t* symbols_ = nullptr;
     // A window of its own to hold selections with.

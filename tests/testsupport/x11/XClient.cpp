@@ -1,4 +1,6 @@
-#include "tests/notchwindow/XClient.h"
+#include "tests/testsupport/x11/XClient.h"
+
+#include "app/platform/XcbReply.h"
 
 #include <xcb/shape.h>
 #include <xcb/xtest.h>
@@ -10,16 +12,6 @@
 #include <memory>
 
 namespace pellans::test {
-
-namespace {
-
-struct FreeDeleter {
-    void operator()(void* memory) const { std::free(memory); }
-};
-template <typename T>
-using Owned = std::unique_ptr<T, FreeDeleter>;
-
-} // namespace
 
 XClient::XClient() {
     int screen = 0;
@@ -52,7 +44,7 @@ bool XClient::isConnected() const {
 }
 
 xcb_atom_t XClient::atom(const char* name) {
-    const Owned<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+    const XcbOwned<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
         connection_, xcb_intern_atom(connection_, 0, uint16_t(std::strlen(name)), name), nullptr));
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
@@ -80,7 +72,7 @@ void XClient::focus(xcb_window_t window) {
 }
 
 xcb_window_t XClient::focusedWindow() {
-    const Owned<xcb_get_input_focus_reply_t> reply(
+    const XcbOwned<xcb_get_input_focus_reply_t> reply(
         xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     return reply ? reply->focus : xcb_window_t(XCB_NONE);
 }
@@ -92,7 +84,7 @@ void XClient::movePointer(const QPoint& point) {
 }
 
 bool XClient::grabPointer(xcb_window_t window) {
-    const Owned<xcb_grab_pointer_reply_t> reply(xcb_grab_pointer_reply(
+    const XcbOwned<xcb_grab_pointer_reply_t> reply(xcb_grab_pointer_reply(
         connection_,
         xcb_grab_pointer(connection_, 0, window,
                          XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
@@ -125,19 +117,39 @@ void XClient::click(const QPoint& point, uint8_t button) {
     release(button);
 }
 
+xcb_keycode_t XClient::keycode(xcb_keysym_t keysym) {
+    const XcbOwned<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(symbols_, keysym));
+    const xcb_keycode_t code = codes ? codes.get()[0] : xcb_keycode_t(XCB_NO_SYMBOL);
+    EXPECT_NE(code, XCB_NO_SYMBOL) << "no key for keysym " << keysym;
+    return code;
+}
+
 void XClient::pressKey(xcb_keysym_t keysym) {
-    Owned<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(symbols_, keysym));
-    ASSERT_TRUE(codes && codes.get()[0] != XCB_NO_SYMBOL) << "no key for keysym " << keysym;
-    xcb_test_fake_input(connection_, XCB_KEY_PRESS, codes.get()[0], XCB_CURRENT_TIME, XCB_NONE, 0,
+    xcb_test_fake_input(connection_, XCB_KEY_PRESS, keycode(keysym), XCB_CURRENT_TIME, XCB_NONE, 0,
                         0, 0);
     sync();
 }
 
 void XClient::releaseKey(xcb_keysym_t keysym) {
-    Owned<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(symbols_, keysym));
-    ASSERT_TRUE(codes && codes.get()[0] != XCB_NO_SYMBOL) << "no key for keysym " << keysym;
-    xcb_test_fake_input(connection_, XCB_KEY_RELEASE, codes.get()[0], XCB_CURRENT_TIME, XCB_NONE, 0,
-                        0, 0);
+    xcb_test_fake_input(connection_, XCB_KEY_RELEASE, keycode(keysym), XCB_CURRENT_TIME, XCB_NONE,
+                        0, 0, 0);
+    sync();
+}
+
+void XClient::tap(xcb_keysym_t keysym) {
+    pressKey(keysym);
+    releaseKey(keysym);
+}
+
+bool XClient::grabKey(xcb_keysym_t keysym) {
+    const XcbOwned<xcb_generic_error_t> error(xcb_request_check(
+        connection_, xcb_grab_key_checked(connection_, 0, root_, 0, keycode(keysym),
+                                          XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
+    return error == nullptr;
+}
+
+void XClient::ungrabKey(xcb_keysym_t keysym) {
+    xcb_ungrab_key(connection_, keycode(keysym), root_, 0);
     sync();
 }
 
@@ -161,7 +173,7 @@ int XClient::takeButtonPresses(xcb_window_t window) {
 }
 
 QList<xcb_atom_t> XClient::atomsProperty(xcb_window_t window, const char* name) {
-    const Owned<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+    const XcbOwned<xcb_get_property_reply_t> reply(xcb_get_property_reply(
         connection_, xcb_get_property(connection_, 0, window, atom(name), XCB_ATOM_ATOM, 0, 64),
         nullptr));
     QList<xcb_atom_t> atoms;
@@ -174,7 +186,7 @@ QList<xcb_atom_t> XClient::atomsProperty(xcb_window_t window, const char* name) 
 }
 
 std::optional<uint32_t> XClient::cardinalProperty(xcb_window_t window, const char* name) {
-    const Owned<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+    const XcbOwned<xcb_get_property_reply_t> reply(xcb_get_property_reply(
         connection_, xcb_get_property(connection_, 0, window, atom(name), XCB_ATOM_CARDINAL, 0, 1),
         nullptr));
     if (!reply || reply->format != 32 || reply->type != XCB_ATOM_CARDINAL || reply->value_len != 1)
@@ -183,7 +195,7 @@ std::optional<uint32_t> XClient::cardinalProperty(xcb_window_t window, const cha
 }
 
 QList<QRect> XClient::shape(xcb_window_t window, uint8_t kind) {
-    const Owned<xcb_shape_get_rectangles_reply_t> reply(xcb_shape_get_rectangles_reply(
+    const XcbOwned<xcb_shape_get_rectangles_reply_t> reply(xcb_shape_get_rectangles_reply(
         connection_, xcb_shape_get_rectangles(connection_, window, kind), nullptr));
     QList<QRect> rects;
     if (!reply)
@@ -195,7 +207,7 @@ QList<QRect> XClient::shape(xcb_window_t window, uint8_t kind) {
 }
 
 bool XClient::isBoundingShaped(xcb_window_t window) {
-    const Owned<xcb_shape_query_extents_reply_t> reply(xcb_shape_query_extents_reply(
+    const XcbOwned<xcb_shape_query_extents_reply_t> reply(xcb_shape_query_extents_reply(
         connection_, xcb_shape_query_extents(connection_, window), nullptr));
     return reply && reply->bounding_shaped;
 }
