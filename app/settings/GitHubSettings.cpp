@@ -306,8 +306,8 @@ QString GitHubSettings::waitingCode() const {
 QString GitHubSettings::errorText(SignInError error) {
     switch (error) {
     case SignInError::notConfigured:
-        return u"Sign-in isn't set up in this build. Set PELLANS_GITHUB_CLIENT_ID when "
-               u"configuring the build."_s;
+        return u"GitHub sign-in isn’t set up in this build. Paste a personal access token "
+               u"instead."_s;
     case SignInError::expired:
         return u"The code expired before it was entered. Sign in again for a new one."_s;
     case SignInError::denied:
@@ -371,7 +371,8 @@ void GitHubSettings::showValues() {
     if (content_ == Content::signedIn)
         tokens_->forgetKey();
     const bool hasClientID = !settings_ || settings_->hasGitHubClientID();
-    tokens_->setPointsToKey(!hasClientID || signIn.error == SignInError::tokenRejected);
+    tokens_->setPointsToKey(!hasClientID || signIn.error == SignInError::notConfigured ||
+                            signIn.error == SignInError::tokenRejected);
 }
 
 void GitHubSettings::showCopied() {

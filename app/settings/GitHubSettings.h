@@ -31,8 +31,9 @@ class SettingsEnvironment;
 // group below offers the token instead; signed in it shows the last fetch and "Disconnect".
 // It reads the account values and sends its gestures through them; it does no network work.
 //
-// The token section opens by itself while the build has no client id for the device flow or
-// GitHub rejected the token, until the user opens or closes it. The token as typed stays
+// The token section opens by itself while the build has no client id for the device flow
+// (or the sign-in failed for want of one) or GitHub rejected the token, until the user opens
+// or closes it. The token as typed stays
 // after a refusal, to be corrected, and is emptied once GitHub is signed in.
 //
 // Whether the code counts as copied is the page's own: set by "Sign in with GitHub" (which

@@ -26,7 +26,8 @@ struct GitHubRefusal {
     // Present only with rateLimited.
     std::optional<QDateTime> retryAt;
 
-    // The longest a refusal makes anyone wait: GitHub's rate-limit window.
+    // The longest GitHub makes anyone wait: GitHub's rate-limit window. It bounds a
+    // refusal's retry date and the next poll of the notifications list alike.
     static constexpr std::chrono::seconds longestWait{3600};
 
     // When GitHub may be asked again after a rate-limit refusal: "retry-after" seconds

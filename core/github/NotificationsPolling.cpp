@@ -140,6 +140,12 @@ QCoro::Task<NotificationsPolling::Result> runPoll(NotificationsPolling polling,
             << failureText(error);
     }
 
+    // A next poll further ahead than GitHub ever asks for (kept from an absurd header, or a
+    // clock that was set back) would stop page 1 from being read again for that long.
+    if (kept)
+        kept->nextPollAt =
+            std::min(kept->nextPollAt, polling.now.addSecs(GitHubRefusal::longestWait.count()));
+
     const Url firstPage = NotificationsPolling::firstPageURL(polling.hosts);
     NotificationsPoll poll;
     QList<qint64> sizes;
@@ -287,7 +293,7 @@ std::optional<Url> NotificationsPolling::nextPageURL(const HTTPResponse& respons
 std::chrono::seconds NotificationsPolling::pollInterval(const HTTPResponse& response) {
     if (const auto header = response.header("X-Poll-Interval")) {
         if (const auto seconds = GitHubAPI::readInteger(*header); seconds && *seconds > 0)
-            return std::chrono::seconds(*seconds);
+            return std::min(std::chrono::seconds(*seconds), GitHubRefusal::longestWait);
     }
     return std::chrono::seconds(60);
 }

@@ -60,7 +60,8 @@ struct NotificationsPolling {
     // Loads the kept poll once, sends page requests one at a time, and saves the poll at
     // most once. Never throws: a refusal or an unreadable page answers its failure (a
     // stopped poll answers offline), and a store failure counts as nothing kept or is
-    // dropped when saving.
+    // dropped when saving. A kept next poll more than an hour after `now` counts, and is
+    // saved, as an hour after `now`.
     QCoro::Task<Result> poll(std::stop_token stop = {}) const;
 
     // How many pages to keep in view for `pages` asked for: one more for each leading page
@@ -86,8 +87,8 @@ struct NotificationsPolling {
     // the notifications list.
     static std::optional<Url> nextPageURL(const HTTPResponse& response,
                                           const GitHubHosts& hosts = {});
-    // How long GitHub asks to wait before polling again ("X-Poll-Interval"); 60 seconds
-    // when the header is missing, not a whole number, or not above 0.
+    // How long GitHub asks to wait before polling again ("X-Poll-Interval"), an hour at
+    // most; 60 seconds when the header is missing, not a whole number, or not above 0.
     static std::chrono::seconds pollInterval(const HTTPResponse& response);
 };
 

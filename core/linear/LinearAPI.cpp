@@ -1,7 +1,10 @@
 #include "core/linear/LinearAPI.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -55,6 +58,19 @@ std::optional<QDateTime> optionalDate(const JsonObjectReader& reader, QLatin1Str
     if (!reader.has(key))
         return std::nullopt;
     return date(reader.value(key), reader.pathOf(key));
+}
+
+bool isAuthenticationError(const QJsonValue& extensions) {
+    const QJsonObject object = extensions.toObject();
+    return object.value("code"_L1).toString() == "AUTHENTICATION_ERROR"_L1 ||
+           object.value("type"_L1).toString() == "authentication error"_L1;
+}
+
+bool namesAuthenticationError(const QByteArray& body) {
+    const QJsonArray errors = QJsonDocument::fromJson(body).object().value("errors"_L1).toArray();
+    return std::any_of(errors.begin(), errors.end(), [](const QJsonValue& error) {
+        return isAuthenticationError(error.toObject().value("extensions"_L1));
+    });
 }
 
 } // namespace LinearAPI

@@ -37,6 +37,16 @@ QJsonValue parse(const QByteArray& body);
 QDateTime requiredDate(const JsonObjectReader& reader, QLatin1StringView key);
 std::optional<QDateTime> optionalDate(const JsonObjectReader& reader, QLatin1StringView key);
 
+// Whether the "extensions" of one GraphQL error say that the Authorization value was not
+// accepted: the code "AUTHENTICATION_ERROR", or the type "authentication error", with which
+// Linear answers an unknown API key (and the status 400, without a code). Extensions of any
+// other shape say nothing.
+bool isAuthenticationError(const QJsonValue& extensions);
+
+// Whether any error of an answer's body is an authentication error. A body that is not JSON,
+// or whose errors have another shape, names none.
+bool namesAuthenticationError(const QByteArray& body);
+
 } // namespace LinearAPI
 
 } // namespace pellans

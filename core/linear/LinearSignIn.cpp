@@ -495,8 +495,11 @@ LinearSignIn::fetchViewer(QString header) {
         co_return LinearSignInError::offline;
     }
     const QString status = u"answered "_s + QString::number(response->statusCode);
-    if (response->statusCode == 401) {
-        failed(LinearSignInError::rejected, status);
+    // An unknown API key is answered with 400 and an authentication error, not with 401.
+    const bool authenticationError = LinearAPI::namesAuthenticationError(response->body);
+    if (response->statusCode == 401 || authenticationError) {
+        failed(LinearSignInError::rejected,
+               authenticationError ? status + u" with an authentication error"_s : status);
         co_return LinearSignInError::rejected;
     }
     if (response->statusCode < 200 || response->statusCode > 299) {

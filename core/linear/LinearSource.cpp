@@ -314,6 +314,7 @@ LinearSourceParts::outcome(const std::optional<HTTPResponse>& response, const An
     why = u"answered "_s + QString::number(status);
     std::optional<T> data;
     QList<QString> codes;
+    bool authenticationError = false;
     try {
         const JsonObjectReader envelope(LinearAPI::parse(response->body), JsonPath());
         if (envelope.has("data"_L1))
@@ -332,6 +333,8 @@ LinearSourceParts::outcome(const std::optional<HTTPResponse>& response, const An
                                                   reader.pathOf(u"extensions"));
                 if (auto code = extensions.optional<QString>("code"_L1))
                     codes.append(*code);
+                if (LinearAPI::isAuthenticationError(reader.value("extensions"_L1)))
+                    authenticationError = true;
             }
         }
     } catch (const DecodeError& error) {
@@ -343,8 +346,13 @@ LinearSourceParts::outcome(const std::optional<HTTPResponse>& response, const An
     }
     if (!codes.isEmpty())
         why += u" with the errors "_s + codes.join(u", "_s);
-    if (status == 401 || codes.contains(u"AUTHENTICATION_ERROR"_s))
+    // Linear answers an unknown API key with 400 and an authentication error: a rejection,
+    // like a 401, whatever the status.
+    if (status == 401 || authenticationError) {
+        if (authenticationError && codes.isEmpty())
+            why += u" with an authentication error"_s;
         return Rejected{};
+    }
     if (codes.contains(u"FORBIDDEN"_s))
         return SourceFailure::needsSignIn;
     if (codes.contains(u"RATELIMITED"_s))

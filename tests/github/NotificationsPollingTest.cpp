@@ -308,8 +308,16 @@ TEST(NotificationsPolling, ALinkOutsideTheListIsNoNextPage) {
 }
 
 TEST(NotificationsPolling, WaitsAsLongAsGitHubAsks) {
-    for (const auto& [header, seconds] : QList<std::pair<QByteArray, qint64>>{
-             {{}, 60}, {"0", 60}, {"-5", 60}, {"soon", 60}, {"120", 120}}) {
+    for (const auto& [header, seconds] :
+         QList<std::pair<QByteArray, qint64>>{{{}, 60},
+                                              {"0", 60},
+                                              {"-5", 60},
+                                              {"soon", 60},
+                                              {"120", 120},
+                                              {"3600", 3600},
+                                              {"3601", 3600},
+                                              {"99999999999", 3600},
+                                              {"9223372036854775807", 3600}}) {
         Poller p;
         HTTPHeaders headers;
         if (!header.isEmpty())
@@ -318,6 +326,40 @@ TEST(NotificationsPolling, WaitsAsLongAsGitHubAsks) {
         polled(p.poll());
         EXPECT_EQ(p.store->kept->nextPollAt, p.now.addSecs(seconds)) << header.constData();
     }
+}
+
+// One absurd header, or a next poll stored a year ahead, used to keep page 1 from being read
+// again for as long, across restarts.
+TEST(NotificationsPolling, PageOneIsReadAgainWithinAnHourWhateverWasAsked) {
+    Poller p;
+    p.transport->answer(200, page(idsOfPage(1, 1)), {{"X-Poll-Interval", "99999999999"}});
+    p.transport->answer(200, page(idsOfPage(2, 1)));
+    polled(p.poll());
+    EXPECT_EQ(p.store->kept->nextPollAt, p.now.addSecs(3600));
+    p.now = p.now.addSecs(3600);
+    EXPECT_EQ(idsOf(polled(p.poll()).threads), idsOfPage(2, 1));
+    EXPECT_EQ(p.transport->requestCount(), 2);
+
+    Poller stored;
+    stored.store->kept = NotificationsPoll{{},
+                                           Url(firstPage),
+                                           NotificationsPoll::currentVersion,
+                                           QList<qint64>{0},
+                                           false,
+                                           stored.now,
+                                           stored.now.addDays(365)};
+    stored.transport->answer(200, page(idsOfPage(1, 1)));
+    // Fresh for an hour: kept, and saved as due an hour from now, so the hour runs out
+    // even though every poll reads the stored date again.
+    polled(stored.poll());
+    EXPECT_EQ(stored.transport->requestCount(), 0);
+    EXPECT_EQ(stored.store->kept->nextPollAt, stored.now.addSecs(3600));
+    stored.now = stored.now.addSecs(3599);
+    polled(stored.poll());
+    EXPECT_EQ(stored.transport->requestCount(), 0);
+    stored.now = stored.now.addSecs(1);
+    EXPECT_EQ(idsOf(polled(stored.poll()).threads), idsOfPage(1, 1));
+    EXPECT_EQ(stored.transport->requestCount(), 1);
 }
 
 TEST(NotificationsPolling, AFailedLaterPageSavesWhatWasFetched) {

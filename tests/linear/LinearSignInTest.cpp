@@ -1,10 +1,13 @@
 #include "core/linear/LinearSignIn.h"
 
+#include "core/linear/LinearAPI.h"
 #include "core/persistence/MemoryTokenStore.h"
+#include "core/support/NetworkTransport.h"
 
 #include "tests/linear/LinearTestSupport.h"
 #include "tests/testsupport/Async.h"
 #include "tests/testsupport/Fakes.h"
+#include "tests/testsupport/HttpServer.h"
 
 #include <QUrlQuery>
 
@@ -415,6 +418,109 @@ TEST(LinearConnect, WithAKey) {
         EXPECT_EQ(g.stored(), LinearCredentials::apiKey(u"old"_s));
         EXPECT_EQ(g.transport->requestCount(), 1);
     }
+}
+
+// ---- An answer that names an authentication error ----
+
+// How Linear answers an unknown API key: status 400, and an error with a type but no code.
+const QByteArray unknownKeyAnswer =
+    R"({"errors":[{"message":"Authentication required, not authenticated",)"
+    R"("extensions":{"type":"authentication error","userError":true,)"
+    R"("userPresentableMessage":"You need to authenticate to access this operation."}}]})";
+
+struct AuthenticationCase {
+    const char* name;
+    int status;
+    QByteArray body;
+    bool rejected;
+};
+
+class LinearAuthenticationAnswer : public testing::TestWithParam<AuthenticationCase> {};
+
+TEST_P(LinearAuthenticationAnswer, TheAccountCheckOfAKey) {
+    const AuthenticationCase& c = GetParam();
+    SignInFixture f;
+    f.transport->answer(c.status, c.body);
+    test::run(f.signIn().connect(u"lin_api_wrong"_s));
+    EXPECT_EQ(f.state->stored.error,
+              c.rejected ? LinearSignInError::rejected : LinearSignInError::other);
+    EXPECT_EQ(f.stored(), std::nullopt);
+}
+
+TEST_P(LinearAuthenticationAnswer, TheSend) {
+    const AuthenticationCase& c = GetParam();
+    SourceFixture f;
+    f.transport->answer(c.status, c.body);
+    f.transport->answer(c.status, c.body);
+    const auto results = test::run(f.source.fetchItems({Pellan::linearInbox()}, {}, {}));
+    // A rejection asks once for a new value and tries it; the same answer again needs sign-in.
+    EXPECT_EQ(results.value(Pellan::linearInbox().id),
+              SourceResult::failed(c.rejected ? SourceFailure::needsSignIn : SourceFailure::other));
+    EXPECT_EQ(f.credentials->rejected.size(), c.rejected ? 1 : 0);
+    EXPECT_EQ(f.transport->requestCount(), c.rejected ? 2 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LinearAuthenticationAnswer,
+    testing::Values(AuthenticationCase{"unknownKey400", 400, unknownKeyAnswer, true},
+                    AuthenticationCase{"unknownKey401", 401, unknownKeyAnswer, true},
+                    AuthenticationCase{"unknownKeyWith200", 200, unknownKeyAnswer, true},
+                    AuthenticationCase{"code400", 400,
+                                       R"({"errors":[{"message":"x",)"
+                                       R"("extensions":{"code":"AUTHENTICATION_ERROR"}}]})",
+                                       true},
+                    AuthenticationCase{
+                        "other400", 400,
+                        R"({"errors":[{"message":"Syntax Error",)"
+                        R"("extensions":{"type":"graphql error","code":"GRAPHQL_PARSE_FAILED"}}]})",
+                        false},
+                    AuthenticationCase{
+                        "typeOfOtherCase400", 400,
+                        R"({"errors":[{"extensions":{"type":"Authentication Error"}}]})", false},
+                    AuthenticationCase{"notJson400", 400, "authentication error", false}),
+    [](const testing::TestParamInfo<AuthenticationCase>& info) {
+        return std::string(info.param.name);
+    });
+
+// The real transport, with a local server in place of Linear's API host.
+class LinearAtLocalServer final : public HTTPTransport {
+public:
+    explicit LinearAtLocalServer(const test::HttpServer& server)
+        : origin_(server.origin()) {}
+
+    QCoro::Task<HTTPResponse> send(HTTPRequest request, std::stop_token stop = {}) override {
+        const QString endpoint = LinearAPI::endpoint().text();
+        const QString text = request.url.text();
+        EXPECT_TRUE(text.startsWith(endpoint)) << text.toStdString();
+        request.url = Url(origin_ + u"/graphql"_s + text.mid(endpoint.size()));
+        const std::shared_ptr<HTTPTransport> network = network_;
+        HTTPResponse response = co_await network->send(std::move(request), std::move(stop));
+        co_return response;
+    }
+
+private:
+    QString origin_;
+    std::shared_ptr<HTTPTransport> network_ = std::make_shared<NetworkTransport>();
+};
+
+TEST(LinearConnect, AnUnknownKeyOverHttpAsksToCheckTheKey) {
+    test::HttpServer server;
+    server.route("POST", "/graphql", test::ServerReply::json(400, unknownKeyAnswer));
+    SignInFixture f;
+    LinearSignIn signIn(f.clientID, f.tokenStore, f.state, f.web,
+                        std::make_shared<LinearAtLocalServer>(server), f.clock.function(),
+                        f.randomBytes);
+
+    test::run(signIn.connect(u" lin_api_wrong\n"_s));
+
+    ASSERT_EQ(server.requestCount(), 1);
+    EXPECT_EQ(server.requests().at(0).header("Authorization"), "lin_api_wrong");
+    EXPECT_EQ(f.state->stored.error, LinearSignInError::rejected);
+    EXPECT_EQ(f.state->stored.failureMessage(),
+              u"Linear didn’t accept the sign-in. If you pasted a key, check it and paste it "
+              u"again."_s);
+    EXPECT_TRUE(f.state->stored.pointsToKey());
+    EXPECT_EQ(f.stored(), std::nullopt);
 }
 
 // ---- disconnect() ----

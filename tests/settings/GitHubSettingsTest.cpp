@@ -110,8 +110,8 @@ TEST(GitHubSettings, SaysWhyTheSignInFailed) {
         QString text;
     };
     const Case cases[] = {
-        {SignInError::notConfigured, u"Sign-in isn't set up in this build. Set "
-                                     u"PELLANS_GITHUB_CLIENT_ID when configuring the build."_s},
+        {SignInError::notConfigured, u"GitHub sign-in isn’t set up in this build. Paste a "
+                                     u"personal access token instead."_s},
         {SignInError::expired,
          u"The code expired before it was entered. Sign in again for a new one."_s},
         {SignInError::denied, u"Sign-in was cancelled on GitHub."_s},
@@ -331,6 +331,8 @@ TEST(GitHubSettings, TheTokenSectionOpensByItselfUntilTheUserChooses) {
     const Case cases[] = {
         {"client id, no error", true, std::nullopt, false},
         {"no client id", false, std::nullopt, true},
+        {"no client id, sign-in not set up", false, SignInError::notConfigured, true},
+        {"sign-in not set up", true, SignInError::notConfigured, true},
         {"token rejected", true, SignInError::tokenRejected, true},
         {"denied", true, SignInError::denied, false},
         {"offline", true, SignInError::offline, false},
