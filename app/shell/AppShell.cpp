@@ -32,6 +32,7 @@
 #include "app/settings/SettingsOpener.h"
 #include "app/settings/SettingsView.h"
 #include "app/shell/ShellLog.h"
+#include "app/shell/SingleInstance.h"
 #include "core/app/AppCommands.h"
 #include "core/app/AppEngine.h"
 #include "core/app/AppStateStore.h"
@@ -307,6 +308,15 @@ void AppShell::scheduleMinute() {
 
 void AppShell::deliverCallback(const QString& url) {
     linearSignInWindow_->deliverCallback(url);
+}
+
+void AppShell::startedAgain() {
+    openSettings(std::nullopt);
+}
+
+void AppShell::takeStartsFrom(SingleInstance& instance) {
+    connect(&instance, &SingleInstance::callbackReceived, this, &AppShell::deliverCallback);
+    connect(&instance, &SingleInstance::startedAgain, this, &AppShell::startedAgain);
 }
 
 // ---- Launch ----

@@ -54,6 +54,8 @@ class Updates;
 
 namespace shell {
 
+class SingleInstance;
+
 // The composition root of the application: builds every lasting object once, in a fixed
 // order, wires the callbacks through which the core reaches the application model, and keeps
 // all of it for the life of the process. launch() then brings the application up: the
@@ -120,6 +122,12 @@ public:
     // An address another start of the program handed over: the Linear sign-in's callback
     // goes to the sign-in that waits for it, and is dropped when none waits.
     void deliverCallback(const QString& url);
+    // The user started the program again, without arguments, while it runs: Settings comes
+    // up on the page it showed last, in front. Without it a user who closed Settings before
+    // connecting an account would have nothing on screen to reach Pellans by.
+    void startedAgain();
+    // What later starts of the program hand over to this one: callbacks, and starts again.
+    void takeStartsFrom(SingleInstance& instance);
 
     // ---- What the composition built, for the program and for tests ----
 

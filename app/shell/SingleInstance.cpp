@@ -153,6 +153,10 @@ void SingleInstance::finishConnection(QLocalSocket* socket) {
     socket->deleteLater();
     if (bytes.size() > maxHandOverBytes)
         return;
+    if (bytes.isEmpty()) {
+        Q_EMIT startedAgain();
+        return;
+    }
     const QStringList arguments = decodeArguments(bytes);
     for (const QString& argument : arguments) {
         if (isCallback(argument))

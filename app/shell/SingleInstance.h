@@ -17,7 +17,7 @@ namespace pellans::shell {
 // Keeps Pellans to one running instance per data folder: two instances would both write
 // store.json. The first start holds a lock and listens on a socket in the user's runtime
 // folder (private to the user); a later start hands its arguments, such as the Linear
-// sign-in's callback address that the browser opens, to the first one and exits.
+// sign-in's callback address that the browser opens, or none, to the first one and exits.
 class SingleInstance : public QObject {
     Q_OBJECT
 
@@ -51,6 +51,9 @@ public:
 Q_SIGNALS:
     // A later start handed over an address in the callback scheme.
     void callbackReceived(const QString& url);
+    // A later start came without arguments: the user started Pellans again, as from the
+    // desktop's menu.
+    void startedAgain();
 
 private:
     void acceptConnections();

@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     // One instance per store: a second start hands its arguments (the browser's Linear
-    // callback) to the running one and ends.
+    // callback, or none, which brings Settings up) to the running one and ends.
     const Environment environment = processEnvironment();
     SingleInstance instance(dataFolder(environment, BuildConfiguration::current()));
     switch (instance.start(QApplication::arguments().mid(1))) {
@@ -41,8 +41,7 @@ int main(int argc, char** argv) {
     }
 
     AppShell shell(AppShell::system());
-    QObject::connect(&instance, &SingleInstance::callbackReceived, &shell,
-                     &AppShell::deliverCallback);
+    shell.takeStartsFrom(instance);
     // Launching runs on the first turn of the event loop, when the application is up.
     QTimer::singleShot(0, &shell, &AppShell::launch);
     const int status = QApplication::exec();

@@ -9,10 +9,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QStandardPaths>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,11 +67,64 @@ QMap<QString, V> withTextKeys(const QMap<Url, V>& map) {
     return result;
 }
 
+// The characters that follow the file's name and a "." in a temporary file's name: those of
+// the writer of earlier versions too (QSaveFile), so that its leftovers are known as well.
+constexpr char temporaryNameCharacters[] =
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_";
+constexpr int temporaryNameLength = 6;
+// Names tried before a write gives up; a clash needs another file of that very name.
+constexpr int temporaryNameAttempts = 16;
+// Links followed to the written file, as the system's own limit.
+constexpr int maxLinkDepth = 40;
+
+QByteArray temporaryNameFor(const QByteArray& file) {
+    QByteArray name = file + '.';
+    for (int i = 0; i < temporaryNameLength; ++i)
+        name += temporaryNameCharacters[QRandomGenerator::global()->bounded(
+            int(sizeof(temporaryNameCharacters) - 1))];
+    return name;
+}
+
+int linkDescriptor(int descriptor, const char* path) {
+    const QByteArray open = "/proc/self/fd/" + QByteArray::number(descriptor);
+    return ::linkat(AT_FDCWD, open.constData(), AT_FDCWD, path, AT_SYMLINK_FOLLOW);
+}
+
+// The temporary file of one write: closed, and removed while it has a name, unless the
+// write got as far as putting it in the file's place.
+struct TemporaryFile {
+    int descriptor = -1;
+    QByteArray name;
+
+    TemporaryFile() = default;
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile() {
+        if (!name.isEmpty())
+            ::unlink(name.constData());
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
+};
+
 } // namespace
 
 FileWriteCalls::FileWriteCalls()
     : write(::write)
-    , fsync(::fsync) {}
+    , fsync(::fsync)
+    , link(linkDescriptor) {}
+
+bool isWriteLeftover(const QString& name, const QString& fileName) {
+    if (name.size() != fileName.size() + 1 + temporaryNameLength || !name.startsWith(fileName) ||
+        name.at(fileName.size()) != u'.')
+        return false;
+    const QLatin1StringView characters(temporaryNameCharacters);
+    for (qsizetype i = fileName.size() + 1; i < name.size(); ++i) {
+        if (!characters.contains(name.at(i)))
+            return false;
+    }
+    return true;
+}
 
 void writeFileAtomically(const QString& file, const QByteArray& bytes,
                          const FileWriteCalls& calls) {
@@ -80,32 +134,77 @@ void writeFileAtomically(const QString& file, const QByteArray& bytes,
     const auto failedWith = [&failed](int error) {
         return failed(QString::fromLocal8Bit(std::strerror(error)));
     };
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        throw failed(out.errorString());
-    // The temporary file becomes the file: it is private before anything is written to it.
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    // The bytes go to the temporary file's descriptor itself, so that a failure keeps the
-    // system's reason ("No space left on device"): QSaveFile takes a short write for
-    // success and then reports "Unknown error". Leaving `out` without committing removes
-    // the temporary file and keeps the old one.
-    const int descriptor = out.handle();
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const auto count = calls.write(descriptor, bytes.constData() + written,
-                                       std::size_t(bytes.size() - written));
-        if (count > 0)
-            written += count;
-        else if (count < 0 && errno != EINTR)
+
+    // A file that is a symbolic link stays one: its target is written, and made when it is
+    // missing. The temporary file goes beside the target, so that it can take its place.
+    QFileInfo written(file);
+    for (int depth = 0; depth < maxLinkDepth && written.isSymLink(); ++depth)
+        written.setFile(written.symLinkTarget());
+    if (written.isSymLink())
+        throw failedWith(ELOOP);
+    const QByteArray target = QFile::encodeName(written.absoluteFilePath());
+    const QByteArray folder = QFile::encodeName(written.absolutePath());
+
+    // The temporary file has no name until it is complete, so that nothing is left behind
+    // when the write fails. A file system without unnamed files gets a named one, removed
+    // when the write fails.
+    TemporaryFile temporary;
+    temporary.descriptor =
+        ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    const bool unnamed = temporary.descriptor >= 0;
+    if (!unnamed) {
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
             throw failedWith(errno);
-        else if (count == 0)
+        for (int attempt = 0; attempt < temporaryNameAttempts && temporary.descriptor < 0;
+             ++attempt) {
+            const QByteArray name = temporaryNameFor(target);
+            temporary.descriptor = ::open(name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC,
+                                          S_IRUSR | S_IWUSR);
+            if (temporary.descriptor >= 0)
+                temporary.name = name;
+            else if (errno != EEXIST)
+                throw failedWith(errno);
+        }
+        if (temporary.descriptor < 0)
+            throw failedWith(EEXIST);
+    }
+    const int descriptor = temporary.descriptor;
+    // Whatever the user's umask: readable and writable by the user alone.
+    if (::fchmod(descriptor, S_IRUSR | S_IWUSR) != 0)
+        throw failedWith(errno);
+
+    qsizetype count = 0;
+    while (count < bytes.size()) {
+        const auto done =
+            calls.write(descriptor, bytes.constData() + count, std::size_t(bytes.size() - count));
+        if (done > 0)
+            count += done;
+        else if (done < 0 && errno != EINTR)
+            throw failedWith(errno);
+        else if (done == 0)
             throw failedWith(ENOSPC); // nothing more fits
     }
     // A full disk may show only when the written data reaches it.
     if (calls.fsync(descriptor) != 0)
         throw failedWith(errno);
-    if (!out.commit())
-        throw failed(out.errorString());
+
+    // Complete and on disk: named beside the target (which a full disk can refuse too), then
+    // put in its place in one step.
+    if (unnamed) {
+        for (int attempt = 0; attempt < temporaryNameAttempts && temporary.name.isEmpty();
+             ++attempt) {
+            const QByteArray name = temporaryNameFor(target);
+            if (calls.link(descriptor, name.constData()) == 0)
+                temporary.name = name;
+            else if (errno != EEXIST)
+                throw failedWith(errno);
+        }
+        if (temporary.name.isEmpty())
+            throw failedWith(EEXIST);
+    }
+    if (::rename(temporary.name.constData(), target.constData()) != 0)
+        throw failedWith(errno);
+    temporary.name.clear();
 }
 
 JSONFileStore::JSONFileStore(QString directory, Writer writer)
@@ -394,11 +493,52 @@ JSONFileStore::Contents JSONFileStore::decodeThroughDocument(const QByteArray& b
 
 // ---- Reading and writing ----
 
+void JSONFileStore::open() {
+    if (opened_)
+        return;
+    opened_ = true;
+    const QByteArray folder = QFile::encodeName(directory_);
+    struct stat info {};
+    // No folder yet: the first write makes it, private.
+    if (::stat(folder.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return;
+    // The folder may come from an earlier version, or from the user, readable by others.
+    const mode_t others = S_IRWXG | S_IRWXO;
+    if ((info.st_mode & others) != 0 &&
+        ::chmod(folder.constData(), info.st_mode & 07777 & ~others) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        qCWarning(pellansStoreLog).noquote()
+            << "Could not make the folder" << directory_ << "private:" << reason;
+    }
+    // Only this store writes here (one instance per folder), and none of its writes is under
+    // way: a temporary file of its writer is what a crash left behind.
+    const QString fileName = QFileInfo(file_).fileName();
+    const QStringList names =
+        QDir(directory_).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString& name : names) {
+        if (!isWriteLeftover(name, fileName))
+            continue;
+        const QString path = QDir(directory_).filePath(name);
+        if (QFile::remove(path))
+            qCInfo(pellansStoreLog).noquote()
+                << "Removed" << path << "left by an interrupted write";
+        else
+            qCWarning(pellansStoreLog).noquote()
+                << "Could not remove" << path << "left by an interrupted write";
+    }
+}
+
 const JSONFileStore::Contents& JSONFileStore::contents() {
     if (cached_)
         return *cached_;
+    open();
     QFile in(file_);
-    if (!in.exists()) {
+    // Through symbolic links: a link whose target is missing is no file either (the first
+    // write makes the target), nor is a path through a file that is no folder. Any other
+    // reason not to reach the file is the read's failure.
+    struct stat info {};
+    if (::stat(QFile::encodeName(file_).constData(), &info) != 0 &&
+        (errno == ENOENT || errno == ENOTDIR)) {
         // Once a store has found no file it does not look again: it is the file's only writer.
         cached_ = std::make_unique<Contents>();
         return *cached_;

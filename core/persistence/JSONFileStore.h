@@ -87,6 +87,9 @@ private:
     // The current contents: the cache, or the file read once (or the empty contents when
     // there is no file). Throws when the file cannot be read.
     const Contents& contents();
+    // Once, before the file is first read: the folder becomes the user's alone, and the
+    // temporary files of writes that a crash interrupted go.
+    void open();
     // Applies a change to a copy of the contents, writes the file, and only then keeps the
     // copy. Throws when reading or writing fails; the cache then stays as it was.
     void update(const std::function<void(Contents&)>& change);
@@ -95,6 +98,7 @@ private:
     QString file_;
     Writer writer_;
     std::unique_ptr<Contents> cached_;
+    bool opened_ = false;
     bool failureLogged_ = false;
 };
 
@@ -123,13 +127,24 @@ struct FileWriteCalls {
 
     std::function<ssize_t(int descriptor, const void* data, std::size_t size)> write;
     std::function<int(int descriptor)> fsync;
+    // Gives the unnamed temporary file open at `descriptor` the name `path`, in its folder.
+    std::function<int(int descriptor, const char* path)> link;
 };
 
 // Writes the bytes through a temporary file in the same folder that replaces the file only
-// once it is complete and on disk; the file is readable and writable by the user alone.
-// Throws StorageError naming the system's reason ("No space left on device"); the old file
-// then keeps its bytes.
+// once it is complete and on disk; the file is readable and writable by the user alone. When
+// the file is a symbolic link, its target is written (and made when it is missing). Throws
+// StorageError naming the system's reason ("No space left on device"); the old file then
+// keeps its bytes.
+//
+// The temporary file has no name until it is complete; it is then named as the file
+// followed by "." and six characters of `isWriteLeftover` before it replaces the file, so a
+// crash in between leaves it behind under that name.
 void writeFileAtomically(const QString& file, const QByteArray& bytes,
                          const FileWriteCalls& calls = {});
+
+// Whether `name` is that of a temporary file that writeFileAtomically() leaves behind for a
+// file named `fileName` when it is interrupted.
+bool isWriteLeftover(const QString& name, const QString& fileName);
 
 } // namespace pellans

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QSet>
 
 using namespace Qt::StringLiterals;
 
@@ -58,14 +59,19 @@ QCoro::Task<void> migrateToFixedPellans(std::shared_ptr<MigrationStore> store) {
     co_await store->setPellans(Pellan::with(settings));
 
     const PellanStates states = co_await store->pellanStates();
+    QSet<QString> legacyIds;
+    for (const LegacyPellan& pellan : *legacy)
+        legacyIds.insert(pellan.id);
     PellanStates moved;
     for (auto entry = mapping.cbegin(); entry != mapping.cend(); ++entry) {
         const QString& fixedId = entry.value();
         if (const auto it = states.constFind(entry.key()); it != states.cend())
             moved.insert(fixedId, *it);
-        else if (const auto already = states.constFind(fixedId); already != states.cend())
+        else if (const auto already = states.constFind(fixedId);
+                 already != states.cend() && !legacyIds.contains(fixedId))
             // An earlier run that failed before it could record the dropped names moved this
-            // state here already; keep it rather than lose it.
+            // state here already; keep it rather than lose it. A state under the id of a
+            // legacy Pellan is that Pellan's: it goes where that one goes, or is dropped.
             moved.insert(fixedId, *already);
     }
     co_await store->setPellanStates(moved);

@@ -402,8 +402,15 @@ TEST_F(JSONFile, AFullDiskNamesTheReasonAndKeepsTheFile) {
         errno = EDQUOT;
         return -1;
     };
+    // Naming the complete temporary file takes a directory entry, which a full disk refuses.
+    FileWriteCalls fullAtTheName;
+    fullAtTheName.link = [](int, const char*) {
+        errno = ENOSPC;
+        return -1;
+    };
     const Failure failures[] = {{"fullPartWay", fullPartWay, ENOSPC},
-                                {"overQuotaOnDisk", overQuotaOnDisk, EDQUOT}};
+                                {"overQuotaOnDisk", overQuotaOnDisk, EDQUOT},
+                                {"fullAtTheName", fullAtTheName, ENOSPC}};
 
     for (const Failure& failure : failures) {
         SCOPED_TRACE(failure.name);
@@ -469,6 +476,91 @@ TEST_F(JSONFile, AnInterruptedWriteLeavesThePreviousContentsReadable) {
     EXPECT_EQ(run(after.pellanStates()), (PellanStates{{u"issues"_s, test::fixtureState()}}));
     run(after.setUnreadsOnly({u"issues"_s}));
     EXPECT_EQ(run(JSONFileStore(folder()).unreadsOnly()), QSet<QString>{u"issues"_s});
+}
+
+// A write that dies once its complete temporary file has a name, before that file takes the
+// stored file's place, leaves it behind; the store removes such files when it opens the
+// folder, and nothing else.
+TEST_F(JSONFile, OpeningRemovesWhatInterruptedWritesLeftAndNothingElse) {
+    {
+        JSONFileStore store(folder());
+        run(store.setPellanStates({{u"issues"_s, test::fixtureState()}}));
+    }
+    const QByteArray before = bytes();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        FileWriteCalls dyingAfterTheName;
+        dyingAfterTheName.link = [](int descriptor, const char* path) -> int {
+            if (FileWriteCalls().link(descriptor, path) == 0)
+                ::_exit(0);
+            ::_exit(1);
+        };
+        writeFileAtomically(file(), "{}", dyingAfterTheName);
+        ::_exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write did not get as far";
+
+    const QDir dir(folder());
+    const auto entries = [&dir] {
+        return dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+    const QStringList leftByTheCrash = entries().filter(u"store.json."_s);
+    ASSERT_EQ(leftByTheCrash.size(), 1);
+    EXPECT_TRUE(isWriteLeftover(leftByTheCrash.first(), u"store.json"_s));
+
+    const QStringList leftovers{u"store.json.abc123"_s, u"store.json.A-_z09"_s};
+    const QStringList others{u"store.json.abc12"_s,  u"store.json.abc1234"_s,
+                             u"store.json.ab.123"_s, u"other.json.abc123"_s,
+                             u"notes.txt"_s,         u"store.jsonXabc123"_s};
+    for (const QString& name : leftovers + others) {
+        QFile out(dir.filePath(name));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("kept?");
+    }
+    // Only files: a folder or a link of such a name is not the writer's.
+    ASSERT_TRUE(dir.mkdir(u"store.json.folder"_s));
+    ASSERT_TRUE(QFile::link(dir.filePath(u"notes.txt"_s), dir.filePath(u"store.json.linked"_s)));
+
+    JSONFileStore store(folder());
+    EXPECT_EQ(run(store.pellanStates()).size(), 1);
+    QStringList expected =
+        others + QStringList{u"store.json"_s, u"store.json.folder"_s, u"store.json.linked"_s};
+    expected.sort();
+    EXPECT_EQ(entries(), expected);
+    EXPECT_EQ(bytes(), before);
+}
+
+// The folder may come from an earlier version or from the user, readable by others: it is
+// the user's alone once the store opens it.
+TEST_F(JSONFile, OpeningMakesAnOpenFolderPrivate) {
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder()).constData(), 0755), 0);
+    JSONFileStore store(folder());
+    EXPECT_EQ(run(store.pellans()), Pellan::all());
+    EXPECT_EQ(modeOf(folder()), mode_t(0700));
+}
+
+// A store.json that is a symbolic link whose target is missing is no file yet: it reads
+// empty, and the first write makes the target, leaving the link in place.
+TEST_F(JSONFile, ADanglingLinkReadsEmptyAndTheWriteMakesItsTarget) {
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.path() + u"/kept.json"_s;
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    ASSERT_TRUE(QFile::link(target, file()));
+
+    JSONFileStore store(folder());
+    EXPECT_EQ(run(store.pellans()), Pellan::all());
+    EXPECT_EQ(run(store.droppedPellans()), std::nullopt);
+    run(store.setUnreadsOnly({u"issues"_s}));
+
+    EXPECT_EQ(QFileInfo(file()).symLinkTarget(), target);
+    EXPECT_EQ(modeOf(target), mode_t(0600));
+    EXPECT_EQ(run(JSONFileStore(folder()).unreadsOnly()), QSet<QString>{u"issues"_s});
+    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{u"kept.json"_s});
 }
 
 // ---- The migration on a stored file ----

@@ -165,6 +165,31 @@ TEST(Migration, ARunAgainAfterAFailureKeepsTheStatesAlreadyMoved) {
     EXPECT_EQ(run(store->InMemoryStore::droppedPellans()), QList<QString>{u"Mine"_s});
 }
 
+// A state under a fixed id that is also a legacy Pellan's id is that legacy Pellan's: it goes
+// where that one goes, or is dropped with it; it never lands in the fixed Pellan of that id.
+TEST(Migration, AStateUnderALegacyIdGoesWithThatLegacyPellan) {
+    struct Case {
+        const char* name;
+        std::optional<QString> presetOfIssues; // the preset of the legacy Pellan "issues"
+        PellanStates after;
+    };
+    const Case cases[] = {
+        {"mappedElsewhere", u"inbox"_s, PellanStates{{u"pull-requests"_s, stateWithPages(7)}}},
+        {"dropped", std::nullopt, PellanStates{}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto store = std::make_shared<RecordingStore>(
+            QList<LegacyPellan>{legacy(u"issues"_s, u"Inbox"_s, c.presetOfIssues),
+                                legacy(u"x"_s, u"Assigned"_s, u"issues-assigned-to-me"_s)},
+            PellanStates{{u"issues"_s, stateWithPages(7)}});
+        run(migrateToFixedPellans(store));
+        const PellanStates states = run(store->InMemoryStore::pellanStates());
+        EXPECT_FALSE(states.contains(u"issues"_s)) << "the Issues Pellan took another's state";
+        EXPECT_EQ(states, c.after);
+    }
+}
+
 TEST(DroppedPellansNote, NamesTheDroppedPellans) {
     const QString prefix =
         u"Pellans are fixed now: Notifications, Pull requests, Issues and the Linear inbox. Gone: "_s;

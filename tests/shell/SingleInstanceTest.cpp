@@ -64,6 +64,26 @@ TEST_F(OneInstance, OnlyCallbackAddressesArePassedOnWithTheirTextKept) {
     EXPECT_EQ(delivered(spy, 2), (QStringList{mixedCase, QString(callback)}));
 }
 
+// A start from the desktop's menu carries no arguments: the running instance hears that it
+// was started again. A start with arguments is never taken for one, callback or not.
+TEST_F(OneInstance, OnlyAStartWithoutArgumentsIsAStartAgain) {
+    const auto first = instance();
+    ASSERT_EQ(first->start({}), Role::first);
+    QSignalSpy callbacks(first.get(), &SingleInstance::callbackReceived);
+    QSignalSpy again(first.get(), &SingleInstance::startedAgain);
+
+    EXPECT_EQ(instance()->start({u"--verbose"_s}), Role::handedOver);
+    EXPECT_EQ(instance()->start({u""_s}), Role::handedOver);
+    EXPECT_EQ(instance()->start({QString(callback)}), Role::handedOver);
+    EXPECT_EQ(delivered(callbacks, 1), QStringList{QString(callback)});
+    EXPECT_EQ(again.size(), 0);
+
+    EXPECT_EQ(instance()->start({}), Role::handedOver);
+    EXPECT_TRUE(again.size() == 1 || again.wait(5000));
+    EXPECT_EQ(again.size(), 1);
+    EXPECT_EQ(callbacks.size(), 1);
+}
+
 TEST_F(OneInstance, EachDataFolderHasAnInstanceOfItsOwn) {
     const auto normal = instance(u"/home/someone/.local/share/Pellans"_s);
     const auto isolated = instance(u"/tmp/run"_s);

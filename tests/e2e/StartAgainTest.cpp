@@ -1,0 +1,122 @@
+// Pellans started again while it runs, as the program's main() hands such starts over: from
+// the desktop's menu (no arguments), which must bring Settings up, or by the browser with the
+// Linear sign-in's callback, which must not. A user who closed Settings before connecting an
+// account has no Notch and no window, and would otherwise have no way back to Pellans.
+
+#include "app/settings/GitHubSettings.h"
+#include "app/settings/SettingsNavigation.h"
+#include "app/settings/SettingsSidebar.h"
+#include "app/settings/SidebarRows.h"
+#include "app/shell/SingleInstance.h"
+#include "tests/e2e/AppRig.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace Qt::StringLiterals;
+
+namespace pellans::test {
+namespace startagaintest {
+
+// The windows the X server shows, bottom to top, as the server itself has them: mapped
+// children of the root, in their stacking order.
+QList<xcb_window_t> viewableWindows(XClient& x) {
+    QList<xcb_window_t> viewable;
+    xcb_connection_t* connection = x.connection();
+    xcb_query_tree_reply_t* tree =
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, x.root()), nullptr);
+    if (!tree)
+        return viewable;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    const int count = xcb_query_tree_children_length(tree);
+    for (int i = 0; i < count; ++i) {
+        xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+            connection, xcb_get_window_attributes(connection, children[i]), nullptr);
+        if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE)
+            viewable.append(children[i]);
+        std::free(attributes);
+    }
+    std::free(tree);
+    return viewable;
+}
+
+// A later start of the program, handing its arguments over as main() does.
+shell::SingleInstance::Role startAgain(const QStringList& arguments) {
+    shell::SingleInstance later(
+        shell::dataFolder(shell::processEnvironment(), shell::BuildConfiguration::current()));
+    return later.start(arguments);
+}
+
+class EndToEndStartAgain : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const std::optional<QString> wrong = AppRig::wrongPlace())
+            FAIL() << wrong->toStdString();
+    }
+};
+
+TEST_F(EndToEndStartAgain, WithoutArgumentsBringsSettingsUpAndACallbackDoesNot) {
+    AppRig rig;
+    // The one instance, as main() makes it before composing the application.
+    shell::SingleInstance instance(
+        shell::dataFolder(shell::processEnvironment(), shell::BuildConfiguration::current()));
+    ASSERT_EQ(instance.start({}), shell::SingleInstance::Role::first);
+    shell::AppShell& app = rig.start();
+    app.takeStartsFrom(instance);
+    ASSERT_TRUE(waitFor([&] { return app.started(); })) << "the start step did not finish";
+
+    // The first start opens Settings on Accounts; the user turns to the GitHub page, then
+    // closes Settings without connecting anything. Nothing of Pellans is on screen then.
+    QWidget* settings = rig.settingsWindow();
+    ASSERT_NE(settings, nullptr) << "Settings did not open at the first start";
+    auto* sidebar = settings->findChild<SettingsSidebar*>();
+    ASSERT_NE(sidebar, nullptr);
+    QTest::mouseClick(sidebar->pageRow(SettingsPage::github), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return app.settingsNavigation().page() == SettingsPage::github; }));
+    settings->close();
+    ASSERT_TRUE(waitFor([&] { return app.settingsWindow() == nullptr; }))
+        << "the closed Settings window stayed";
+    rig.settle();
+    EXPECT_FALSE(rig.panelShown());
+    EXPECT_EQ(viewableWindows(rig.x), QList<xcb_window_t>()) << "a window of Pellans is shown";
+
+    // The browser hands the Linear callback over: no sign-in waits for it, and Settings
+    // stays closed.
+    QSignalSpy callbacks(&instance, &shell::SingleInstance::callbackReceived);
+    ASSERT_EQ(startAgain({u"org.pellans.pellans://linear?code=x&state=y"_s}),
+              shell::SingleInstance::Role::handedOver);
+    ASSERT_TRUE(waitFor([&] { return callbacks.size() == 1; })) << "the callback did not arrive";
+    rig.settle();
+    EXPECT_EQ(rig.settingsWindow(), nullptr) << "a callback opened Settings";
+    EXPECT_EQ(viewableWindows(rig.x), QList<xcb_window_t>()) << "a callback showed a window";
+
+    // Started again from the desktop's menu: Settings comes up on the page it showed last,
+    // the topmost window on the X server.
+    ASSERT_EQ(startAgain({}), shell::SingleInstance::Role::handedOver);
+    ASSERT_TRUE(waitFor([&] { return rig.settingsWindow() != nullptr; }))
+        << "a start without arguments did not open Settings";
+    settings = rig.settingsWindow();
+    EXPECT_EQ(app.settingsNavigation().page(), SettingsPage::github);
+    EXPECT_TRUE(waitFor([&] {
+        auto* page = settings->findChild<GitHubSettings*>();
+        return page && page->isVisible();
+    })) << "Settings does not show the page it showed last";
+    const auto window = xcb_window_t(settings->winId());
+    EXPECT_TRUE(waitFor([&] {
+        rig.settle();
+        const QList<xcb_window_t> shown = viewableWindows(rig.x);
+        return !shown.isEmpty() && shown.last() == window;
+    })) << "Settings is not the topmost window the X server shows";
+    EXPECT_FALSE(rig.panelShown());
+    rig.screenshot(u"started-again"_s);
+}
+
+} // namespace startagaintest
+} // namespace pellans::test
