@@ -4,7 +4,6 @@
 //
 //   make bench && build-bench/bench/card_paint_bench
 
-#include "app/notch/AccessibilityOptions.h"
 #include "app/notch/FrameDriver.h"
 #include "app/notchviews/AvatarCache.h"
 #include "app/notchviews/CardModel.h"
@@ -12,6 +11,7 @@
 #include "app/notchviews/NotchCardView.h"
 #include "app/notchviews/ViewActions.h"
 #include "app/notchviews/ViewEnvironment.h"
+#include "app/platform/AccessibilityOptions.h"
 #include "core/presentation/PellanHeading.h"
 #include "core/presentation/ThreadRowView.h"
 #include "tests/testsupport/Fakes.h"

@@ -4,13 +4,13 @@
 //
 //   make bench && build-bench/bench/row_measure_bench
 
-#include "app/notch/AccessibilityOptions.h"
 #include "app/notch/FrameDriver.h"
 #include "app/notchviews/AvatarCache.h"
 #include "app/notchviews/ItemRowPainter.h"
 #include "app/notchviews/RowCanvas.h"
 #include "app/notchviews/ViewActions.h"
 #include "app/notchviews/ViewEnvironment.h"
+#include "app/platform/AccessibilityOptions.h"
 #include "tests/testsupport/Fakes.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 #include "app/notch/NotchController.h"
 
 #include "app/appmodel/AppModel.h"
-#include "app/notch/AccessibilityOptions.h"
 #include "app/notch/CollapsedBadge.h"
 #include "app/notch/NotchRootView.h"
 #include "app/notch/NotchWindow.h"
+#include "app/platform/AccessibilityOptions.h"
 #include "app/platform/DisplaySettings.h"
 #include "app/platform/EscapeHotKey.h"
 #include "app/platform/ScreenDisplays.h"

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/notch/AccessibilityOptions.h"
 #include "app/notch/Animation.h"
 #include "app/notch/GripGoo.h"
 #include "app/notch/NotchCardContent.h"
@@ -9,6 +8,7 @@
 #include "app/notchgeometry/NotchPresence.h"
 #include "app/notchgeometry/NotchStage.h"
 #include "app/notchgeometry/NotchSurface.h"
+#include "app/platform/AccessibilityOptions.h"
 #include "core/engine/Badge.h"
 #include "core/model/Pellan.h"
 #include "core/presentation/NotchView.h"

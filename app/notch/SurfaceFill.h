@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/notch/AccessibilityOptions.h"
 #include "app/notch/TypeScale.h"
 #include "app/notchgeometry/NotchEdge.h"
 #include "app/notchgeometry/NotchSurface.h"
+#include "app/platform/AccessibilityOptions.h"
 
 #include <QColor>
 #include <QPainterPath>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/notch/AccessibilityOptions.h"
 #include "app/notch/FrameDriver.h"
 #include "app/notch/TypeScale.h"
 #include "app/notchviews/AvatarCache.h"
+#include "app/platform/AccessibilityOptions.h"
 
 #include <QColor>
 #include <QFont>

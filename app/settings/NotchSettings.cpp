@@ -1,6 +1,6 @@
 #include "app/settings/NotchSettings.h"
 
-#include "app/notch/AccessibilityOptions.h"
+#include "app/platform/AccessibilityOptions.h"
 #include "app/platform/DisplaySettings.h"
 #include "app/platform/SurfaceSettings.h"
 #include "app/settings/SettingRow.h"

@@ -1,7 +1,7 @@
 #include "app/settings/SettingsEnvironment.h"
 
-#include "app/notch/AccessibilityOptions.h"
 #include "app/notchgeometry/NotchMetrics.h"
+#include "app/platform/AccessibilityOptions.h"
 #include "app/platform/TextSizeSettings.h"
 
 #include <QAbstractSpinBox>

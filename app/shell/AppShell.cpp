@@ -3,7 +3,6 @@
 #include "app/appmodel/AppCommandsActor.h"
 #include "app/appmodel/AppModel.h"
 #include "app/appmodel/CoreCallbacks.h"
-#include "app/notch/AccessibilityOptions.h"
 #include "app/notch/NotchController.h"
 #include "app/notch/NotchRootView.h"
 #include "app/notchviews/AppModelActions.h"
@@ -12,6 +11,8 @@
 #include "app/notchviews/MenuActions.h"
 #include "app/notchviews/NotchCardView.h"
 #include "app/notchviews/ViewEnvironment.h"
+#include "app/platform/AccessibilityOptions.h"
+#include "app/platform/DesktopAccessibility.h"
 #include "app/platform/DisplaySettings.h"
 #include "app/platform/FeedUpdateChecker.h"
 #include "app/platform/LaunchAtLogin.h"
@@ -101,6 +102,9 @@ AppShell::Setup AppShell::system() {
         return FeedUpdateChecker::make(transport, defaults);
     };
     setup.sleepWatcher = [] { return std::make_unique<SleepWatcher>(); };
+    setup.desktopAccessibility = [](AccessibilityOptions& options) {
+        return std::make_unique<DesktopAccessibility>(options);
+    };
     setup.network = RefreshScheduler::systemTriggers().network;
     return setup;
 }
@@ -348,6 +352,11 @@ void AppShell::launch() {
         launchAtLogin_->turnOnAtFirstRun();
         updates_->start();
     }
+
+    // The desktop's answers come on the event loop, and every view follows them as they come.
+    // An isolated run follows them too: they are only read.
+    if (setup_.desktopAccessibility)
+        desktopAccessibility_ = setup_.desktopAccessibility(*accessibility_);
 
     if (setup_.sleepWatcher)
         sleepWatcher_ = setup_.sleepWatcher();

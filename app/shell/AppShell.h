@@ -32,6 +32,7 @@ class AccountSettings;
 class AppModel;
 class AvatarCache;
 class ConnectedAccounts;
+class DesktopAccessibility;
 class DisplaySettings;
 class EscapeKeyGrab;
 class HTTPTransport;
@@ -84,6 +85,10 @@ public:
         // Tells when the computer wakes (the refresh and the Notch's placement follow);
         // unset: no wake is heard.
         std::function<std::unique_ptr<SleepWatcher>()> sleepWatcher;
+        // Fills the accessibility options from the desktop's preferences and follows them;
+        // unset: they stay off.
+        std::function<std::unique_ptr<DesktopAccessibility>(AccessibilityOptions&)>
+            desktopAccessibility;
         // Reports the network's reachability to the scheduler; unset: not heard.
         RefreshScheduler::NetworkTrigger network;
         // The Notch's screens and Escape grab; unset: the application's own.
@@ -98,7 +103,7 @@ public:
     };
 
     // The system's environment, build settings, network, autostart entry, updater, wake and
-    // network watchers.
+    // network watchers, and the desktop's accessibility preferences.
     static Setup system();
 
     // What Qt may keep of drawn pixmaps (styles, icons) for reuse: little is drawn twice the
@@ -198,6 +203,7 @@ private:
     // The objects below are declared in the order they may be destroyed in reverse: each is
     // gone before anything it uses.
     std::unique_ptr<AccessibilityOptions> accessibility_;
+    std::unique_ptr<DesktopAccessibility> desktopAccessibility_;
     std::unique_ptr<Updates> updates_;
     std::unique_ptr<DisplaySettings> displays_;
     std::unique_ptr<LaunchAtLogin> launchAtLogin_;

@@ -18,34 +18,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 using namespace Qt::StringLiterals;
 
 namespace pellans::test {
 namespace startagaintest {
-
-// The windows the X server shows, bottom to top, as the server itself has them: mapped
-// children of the root, in their stacking order.
-QList<xcb_window_t> viewableWindows(XClient& x) {
-    QList<xcb_window_t> viewable;
-    xcb_connection_t* connection = x.connection();
-    xcb_query_tree_reply_t* tree =
-        xcb_query_tree_reply(connection, xcb_query_tree(connection, x.root()), nullptr);
-    if (!tree)
-        return viewable;
-    const xcb_window_t* children = xcb_query_tree_children(tree);
-    const int count = xcb_query_tree_children_length(tree);
-    for (int i = 0; i < count; ++i) {
-        xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
-            connection, xcb_get_window_attributes(connection, children[i]), nullptr);
-        if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE)
-            viewable.append(children[i]);
-        std::free(attributes);
-    }
-    std::free(tree);
-    return viewable;
-}
 
 // A later start of the program, handing its arguments over as main() does.
 shell::SingleInstance::Role startAgain(const QStringList& arguments) {
@@ -85,7 +61,7 @@ TEST_F(EndToEndStartAgain, WithoutArgumentsBringsSettingsUpAndACallbackDoesNot) 
         << "the closed Settings window stayed";
     rig.settle();
     EXPECT_FALSE(rig.panelShown());
-    EXPECT_EQ(viewableWindows(rig.x), QList<xcb_window_t>()) << "a window of Pellans is shown";
+    EXPECT_EQ(rig.x.viewableWindows(), QList<xcb_window_t>()) << "a window of Pellans is shown";
 
     // The browser hands the Linear callback over: no sign-in waits for it, and Settings
     // stays closed.
@@ -95,7 +71,7 @@ TEST_F(EndToEndStartAgain, WithoutArgumentsBringsSettingsUpAndACallbackDoesNot) 
     ASSERT_TRUE(waitFor([&] { return callbacks.size() == 1; })) << "the callback did not arrive";
     rig.settle();
     EXPECT_EQ(rig.settingsWindow(), nullptr) << "a callback opened Settings";
-    EXPECT_EQ(viewableWindows(rig.x), QList<xcb_window_t>()) << "a callback showed a window";
+    EXPECT_EQ(rig.x.viewableWindows(), QList<xcb_window_t>()) << "a callback showed a window";
 
     // Started again from the desktop's menu: Settings comes up on the page it showed last,
     // the topmost window on the X server.
@@ -111,7 +87,7 @@ TEST_F(EndToEndStartAgain, WithoutArgumentsBringsSettingsUpAndACallbackDoesNot) 
     const auto window = xcb_window_t(settings->winId());
     EXPECT_TRUE(waitFor([&] {
         rig.settle();
-        const QList<xcb_window_t> shown = viewableWindows(rig.x);
+        const QList<xcb_window_t> shown = rig.x.viewableWindows();
         return !shown.isEmpty() && shown.last() == window;
     })) << "Settings is not the topmost window the X server shows";
     EXPECT_FALSE(rig.panelShown());

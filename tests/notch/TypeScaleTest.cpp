@@ -1,5 +1,4 @@
 #include "app/notch/TypeScale.h"
-#include "app/notch/AccessibilityOptions.h"
 
 #include <QFontDatabase>
 #include <QSignalSpy>
@@ -105,24 +104,6 @@ TEST(TypeScale, FaintTextIsStrongerWithIncreasedContrast) {
     EXPECT_NEAR(faint(Qt::black, false).alphaF(), 0.30, 1e-3);
     EXPECT_NEAR(faint(Qt::black, true).alphaF(), 0.55, 1e-3);
     EXPECT_EQ(faint(QColor(10, 20, 30), true).rgb(), QColor(10, 20, 30).rgb());
-}
-
-TEST(AccessibilityOptions, StartOffAndSignalOnlyRealChanges) {
-    AccessibilityOptions options;
-    EXPECT_EQ(options.settings(), AccessibilitySettings{});
-    EXPECT_FALSE(options.reduceMotion() || options.reduceTransparency() ||
-                 options.increasedContrast() || options.boldText());
-    QSignalSpy changed(&options, &AccessibilityOptions::changed);
-    options.setReduceMotion(true);
-    options.setReduceMotion(true);
-    options.setBoldText(true);
-    options.setIncreasedContrast(false);
-    EXPECT_EQ(changed.count(), 2);
-    EXPECT_TRUE(options.reduceMotion());
-    EXPECT_TRUE(options.boldText());
-    options.setSettings({});
-    EXPECT_EQ(changed.count(), 3);
-    EXPECT_FALSE(options.reduceMotion());
 }
 
 } // namespace

@@ -4,8 +4,8 @@
 // grab, and settings of its own. Everything the controller does to the outside is written to
 // the model rig's log: "settings:<page>", "quit", "grab", "ungrab".
 
-#include "app/notch/AccessibilityOptions.h"
 #include "app/notch/NotchController.h"
+#include "app/platform/AccessibilityOptions.h"
 #include "app/platform/DisplaySettings.h"
 #include "app/platform/EscapeKeyGrab.h"
 #include "app/platform/SurfaceSettings.h"

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/notch/AccessibilityOptions.h"
 #include "app/notch/FrameDriver.h"
 #include "app/notchviews/AvatarCache.h"
 #include "app/notchviews/ViewActions.h"
 #include "app/notchviews/ViewEnvironment.h"
+#include "app/platform/AccessibilityOptions.h"
 #include "core/presentation/FinishedRowView.h"
 #include "core/presentation/ItemRowView.h"
 #include "tests/testsupport/Fakes.h"

@@ -1,7 +1,7 @@
 #include "tests/settings/EditorFixtures.h"
 
-#include "app/notch/AccessibilityOptions.h"
 #include "app/notch/FrameDriver.h"
+#include "app/platform/AccessibilityOptions.h"
 #include "app/platform/DisplaySettings.h"
 #include "app/platform/LaunchAtLogin.h"
 #include "app/platform/SurfaceSettings.h"

@@ -1,7 +1,7 @@
 #include "tests/settings/SettingsWindowFixture.h"
 #include "tests/testsupport/Printers.h"
 
-#include "app/notch/AccessibilityOptions.h"
+#include "app/platform/AccessibilityOptions.h"
 #include "app/settings/RoleLabel.h"
 #include "app/settings/SettingsOpener.h"
 #include "app/settings/SettingsPageView.h"

@@ -172,6 +172,24 @@ int XClient::takeButtonPresses(xcb_window_t window) {
     return presses;
 }
 
+QList<xcb_window_t> XClient::viewableWindows() {
+    QList<xcb_window_t> viewable;
+    const XcbOwned<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr));
+    if (!tree)
+        return viewable;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
+    for (int i = 0; i < count; ++i) {
+        const XcbOwned<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(
+                connection_, xcb_get_window_attributes(connection_, children[i]), nullptr));
+        if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE)
+            viewable.append(children[i]);
+    }
+    return viewable;
+}
+
 QList<xcb_atom_t> XClient::atomsProperty(xcb_window_t window, const char* name) {
     const XcbOwned<xcb_get_property_reply_t> reply(xcb_get_property_reply(
         connection_, xcb_get_property(connection_, 0, window, atom(name), XCB_ATOM_ATOM, 0, 64),

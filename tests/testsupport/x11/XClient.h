@@ -53,6 +53,10 @@ public:
     // Button presses that reached the window since the last call.
     int takeButtonPresses(xcb_window_t window);
 
+    // The windows the server shows, bottom to top: the mapped children of the root, in their
+    // stacking order.
+    QList<xcb_window_t> viewableWindows();
+
     QList<xcb_atom_t> atomsProperty(xcb_window_t window, const char* name);
     std::optional<uint32_t> cardinalProperty(xcb_window_t window, const char* name);
     // The window's shape of that kind (XCB_SHAPE_SK_INPUT, XCB_SHAPE_SK_BOUNDING) as the

@@ -1,4 +1,4 @@
-#include "app/notch/AccessibilityOptions.h"
+#include "app/platform/AccessibilityOptions.h"
 
 namespace pellans {
 

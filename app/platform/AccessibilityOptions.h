@@ -18,9 +18,10 @@ struct AccessibilitySettings {
     friend bool operator==(const AccessibilitySettings&, const AccessibilitySettings&) = default;
 };
 
-// The one holder of the accessibility preferences. Linux desktops report none of these to
-// applications in a common way, so they start off and are set from outside (tests, or a
-// future desktop bridge); views redraw on `changed`.
+// The one holder of the accessibility preferences. They start off; the desktop's portal
+// (DesktopAccessibility) sets reduce motion and increased contrast and follows their changes.
+// Linux desktops report no reduce transparency or bold text, so those two stay off outside
+// tests. Views redraw on `changed`.
 class AccessibilityOptions : public QObject {
     Q_OBJECT
 

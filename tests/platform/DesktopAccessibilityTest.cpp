@@ -1,0 +1,360 @@
+#include "app/platform/DesktopAccessibility.h"
+#include "app/platform/AccessibilityOptions.h"
+
+#include "tests/platform/FakePortal.h"
+#include "tests/testsupport/Printers.h"
+
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+using namespace pellans;
+using pellans::test::FakePortal;
+using pellans::test::PrivateSessionBus;
+
+namespace desktopaccessibilitytest {
+
+using pellans::test::PrintTo;
+
+const QString appearance = u"org.freedesktop.appearance"_s;
+const QString gnomeInterface = u"org.gnome.desktop.interface"_s;
+const QString gnomeA11y = u"org.gnome.desktop.a11y.interface"_s;
+const QString kdeGlobals = u"org.kde.kdeglobals.KDE"_s;
+
+constexpr std::optional<bool> none = std::nullopt;
+
+// The lines above debug logged in the reader's category while it lives.
+class AccessibilityLog {
+public:
+    AccessibilityLog() {
+        lines().clear();
+        previous_ = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+                if (type != QtDebugMsg &&
+                    QByteArray(context.category) == "org.pellans.Pellans.accessibility")
+                    lines().append(text);
+            });
+    }
+    ~AccessibilityLog() { qInstallMessageHandler(previous_); }
+
+    static QStringList& lines() {
+        static QStringList logged;
+        return logged;
+    }
+
+private:
+    QtMessageHandler previous_ = nullptr;
+};
+
+// ---- The decision, key by key ----
+
+struct DecisionRow {
+    const char* name;
+    DesktopAccessibilityKeys keys;
+    DesktopPreferences expected;
+};
+
+DesktopAccessibilityKeys standardKeys(QVariant reducedMotion, QVariant contrast) {
+    DesktopAccessibilityKeys keys;
+    keys.reducedMotion = std::move(reducedMotion);
+    keys.contrast = std::move(contrast);
+    return keys;
+}
+
+DesktopAccessibilityKeys withGnome(DesktopAccessibilityKeys keys, QVariant enableAnimations,
+                                   QVariant highContrast) {
+    keys.enableAnimations = std::move(enableAnimations);
+    keys.highContrast = std::move(highContrast);
+    return keys;
+}
+
+DesktopAccessibilityKeys withKde(DesktopAccessibilityKeys keys, QVariant factor) {
+    keys.animationDurationFactor = std::move(factor);
+    return keys;
+}
+
+class DesktopDecision : public ::testing::TestWithParam<DecisionRow> {};
+
+TEST_P(DesktopDecision, FollowsTheTableOfKeys) {
+    const DecisionRow& row = GetParam();
+    const DesktopPreferences preferences = desktopPreferences(row.keys);
+    EXPECT_EQ(preferences.reduceMotion, row.expected.reduceMotion);
+    EXPECT_EQ(preferences.increasedContrast, row.expected.increasedContrast);
+}
+
+const double notANumber = std::numeric_limits<double>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, DesktopDecision,
+    ::testing::Values(
+        DecisionRow{"nothingAnswered", {}, {none, none}},
+        DecisionRow{"standardAsks", standardKeys(1u, 1u), {true, true}},
+        DecisionRow{"standardAsksNothing", standardKeys(0u, 0u), {false, false}},
+        // The standard key's "no preference" is an answer: the desktop's own keys are not
+        // asked.
+        DecisionRow{
+            "standardWinsOverGnome", withGnome(standardKeys(0u, 0u), false, true), {false, false}},
+        DecisionRow{"standardWinsOverKde", withKde(standardKeys(0u, {}), 0.0), {false, none}},
+        DecisionRow{"unknownStandardValuesAreNoPreference", standardKeys(2u, 7u), {none, none}},
+        DecisionRow{"unknownStandardValuesFallBackToGnome",
+                    withGnome(standardKeys(2u, 7u), false, true),
+                    {true, true}},
+        DecisionRow{"standardOfWrongTypesIsNoPreference", standardKeys(1, u"1"_s), {none, none}},
+        DecisionRow{"standardOfWrongTypesFallsBackToGnome",
+                    withGnome(standardKeys(true, 1.0), true, false),
+                    {false, false}},
+        DecisionRow{"gnomeAnimationsOffAndHighContrast", withGnome({}, false, true), {true, true}},
+        DecisionRow{
+            "gnomeAnimationsOnAndNormalContrast", withGnome({}, true, false), {false, false}},
+        DecisionRow{"gnomeOfWrongTypes", withGnome({}, u"false"_s, 1u), {none, none}},
+        DecisionRow{"gnomeWinsOverKde", withKde(withGnome({}, true, {}), 0.0), {false, none}},
+        DecisionRow{"kdeWithoutAnimations", withKde({}, 0.0), {true, none}},
+        DecisionRow{"kdeWithSlowerAnimations", withKde({}, 2.5), {false, none}},
+        // KDE's portal passes kdeglobals entries as the text they are stored as.
+        DecisionRow{"kdeTextWithoutAnimations", withKde({}, u"0"_s), {true, none}},
+        DecisionRow{"kdeTextWithFasterAnimations", withKde({}, u" 0.5 "_s), {false, none}},
+        DecisionRow{"kdeTextThatIsNoNumber", withKde({}, u"fast"_s), {none, none}},
+        DecisionRow{"kdeNegativeFactor", withKde({}, -1.0), {none, none}},
+        DecisionRow{"kdeFactorNotANumber", withKde({}, notANumber), {none, none}},
+        DecisionRow{"kdeFactorOfWrongType", withKde({}, 0u), {none, none}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The reader on a private bus ----
+
+struct PortalValue {
+    QString group;
+    QString key;
+    QVariant value;
+};
+
+struct PortalRow {
+    const char* name;
+    FakePortal::Methods methods;
+    QList<PortalValue> values;
+    bool reduceMotion;
+    bool increasedContrast;
+};
+
+// The reader over a portal of the test's own, on a bus of its own.
+struct PortalRig {
+    PrivateSessionBus bus;
+    AccessibilityOptions options;
+
+    // Reads until the first read has finished.
+    std::unique_ptr<DesktopAccessibility> read(QDBusConnection connection) {
+        auto reader = std::make_unique<DesktopAccessibility>(options, std::move(connection));
+        QSignalSpy finished(reader.get(), &DesktopAccessibility::readFinished);
+        EXPECT_TRUE(reader->isReading());
+        EXPECT_TRUE(finished.wait(10000)) << "the first read never finished";
+        EXPECT_FALSE(reader->isReading());
+        return reader;
+    }
+};
+
+class DesktopPortal : public ::testing::TestWithParam<PortalRow> {};
+
+TEST_P(DesktopPortal, TheFirstReadSetsTheOptionsAsTheKeysSay) {
+    const PortalRow& row = GetParam();
+    const AccessibilityLog log;
+    PortalRig rig;
+    ASSERT_TRUE(rig.bus.isRunning());
+    FakePortal portal(rig.bus.connect(u"portal"_s), row.methods);
+    for (const PortalValue& value : row.values)
+        portal.set(value.group, value.key, value.value);
+    // Set before, the two options the desktop does not report stay as they are.
+    rig.options.setBoldText(true);
+    QSignalSpy changed(&rig.options, &AccessibilityOptions::changed);
+
+    const auto reader = rig.read(rig.bus.connect(u"reader"_s));
+
+    EXPECT_EQ(rig.options.settings(),
+              (AccessibilitySettings{row.reduceMotion, false, row.increasedContrast, true}));
+    // All answers together, in one change at most.
+    EXPECT_EQ(changed.size(), row.reduceMotion || row.increasedContrast ? 1 : 0);
+    // Keys the portal does not know are an ordinary answer, not worth a line.
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(u'\n').toStdString();
+    if (row.methods == FakePortal::Methods::readOnly) {
+        // Each key was asked with Read once ReadOne proved unknown to this portal.
+        EXPECT_EQ(portal.calls().filter(u"Read "_s).size(), 5)
+            << portal.calls().join(u", "_s).toStdString();
+    } else {
+        EXPECT_EQ(portal.calls().filter(u"ReadOne "_s).size(), 5);
+        EXPECT_EQ(portal.calls().filter(u"Read "_s).size(), 0);
+    }
+}
+
+using Methods = FakePortal::Methods;
+
+INSTANTIATE_TEST_SUITE_P(
+    Portals, DesktopPortal,
+    ::testing::Values(
+        PortalRow{"readOneStandardKeys",
+                  Methods::readOneAndRead,
+                  {{appearance, u"reduced-motion"_s, 1u}, {appearance, u"contrast"_s, 1u}},
+                  true,
+                  true},
+        PortalRow{"readOneStandardWinsOverGnome",
+                  Methods::readOneAndRead,
+                  {{appearance, u"reduced-motion"_s, 0u},
+                   {appearance, u"contrast"_s, 0u},
+                   {gnomeInterface, u"enable-animations"_s, false},
+                   {gnomeA11y, u"high-contrast"_s, true}},
+                  false,
+                  false},
+        PortalRow{"readOneUnknownValuesFallBackToGnome",
+                  Methods::readOneAndRead,
+                  {{appearance, u"reduced-motion"_s, 9u},
+                   {appearance, u"contrast"_s, 2u},
+                   {gnomeInterface, u"enable-animations"_s, false},
+                   {gnomeA11y, u"high-contrast"_s, true}},
+                  true,
+                  true},
+        PortalRow{"readOneWrongTypes",
+                  Methods::readOneAndRead,
+                  {{appearance, u"reduced-motion"_s, u"1"_s},
+                   {appearance, u"contrast"_s, QStringList{u"1"_s}},
+                   {gnomeInterface, u"enable-animations"_s, 0},
+                   {gnomeA11y, u"high-contrast"_s, 1.0}},
+                  false,
+                  false},
+        PortalRow{"readOnlyStandardKeys",
+                  Methods::readOnly,
+                  {{appearance, u"reduced-motion"_s, 1u}, {appearance, u"contrast"_s, 1u}},
+                  true,
+                  true},
+        PortalRow{"readOnlyGnomeKeys",
+                  Methods::readOnly,
+                  {{gnomeInterface, u"enable-animations"_s, false},
+                   {gnomeA11y, u"high-contrast"_s, true}},
+                  true,
+                  true},
+        PortalRow{"readOnlyGnomeKeysAskingNothing",
+                  Methods::readOnly,
+                  {{gnomeInterface, u"enable-animations"_s, true},
+                   {gnomeA11y, u"high-contrast"_s, false}},
+                  false,
+                  false},
+        PortalRow{"readOnlyGnomeWrongTypes",
+                  Methods::readOnly,
+                  {{gnomeInterface, u"enable-animations"_s, 0u},
+                   {gnomeA11y, u"high-contrast"_s, u"true"_s}},
+                  false,
+                  false},
+        PortalRow{"readOnlyKdeWithoutAnimations",
+                  Methods::readOnly,
+                  {{kdeGlobals, u"AnimationDurationFactor"_s, u"0"_s}},
+                  true,
+                  false},
+        PortalRow{"readOneKdeWithoutAnimations",
+                  Methods::readOneAndRead,
+                  {{kdeGlobals, u"AnimationDurationFactor"_s, 0.0}},
+                  true,
+                  false},
+        PortalRow{"noKeyKnown", Methods::readOneAndRead, {}, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DesktopPortalReader, FollowsSettingChangedFromThePortalOnly) {
+    PortalRig rig;
+    ASSERT_TRUE(rig.bus.isRunning());
+    FakePortal portal(rig.bus.connect(u"portal"_s), Methods::readOnly);
+    portal.set(gnomeA11y, u"high-contrast"_s, true);
+    const auto reader = rig.read(rig.bus.connect(u"reader"_s));
+    ASSERT_TRUE(rig.options.increasedContrast());
+    QSignalSpy heard(reader.get(), &DesktopAccessibility::changeHeard);
+
+    // Sends one change and waits until the reader has heard it.
+    const auto change = [&](const QString& group, const QString& key, const QVariant& value) {
+        const qsizetype before = heard.size();
+        portal.change(group, key, value);
+        while (heard.size() == before)
+            ASSERT_TRUE(heard.wait(10000)) << "no change heard";
+    };
+
+    change(appearance, u"reduced-motion"_s, 1u);
+    EXPECT_TRUE(rig.options.reduceMotion());
+    // The standard key answers now, and wins.
+    change(appearance, u"contrast"_s, 0u);
+    EXPECT_FALSE(rig.options.increasedContrast());
+    // A value it does not know, or of the wrong type, is no preference: the GNOME key read
+    // at the start decides again.
+    change(appearance, u"contrast"_s, 3u);
+    EXPECT_TRUE(rig.options.increasedContrast());
+    change(appearance, u"reduced-motion"_s, u"reduce"_s);
+    EXPECT_FALSE(rig.options.reduceMotion());
+    change(gnomeInterface, u"enable-animations"_s, false);
+    EXPECT_TRUE(rig.options.reduceMotion());
+
+    // The same signal from anyone but the portal, and the portal's other keys, change
+    // nothing; a last change of the portal's own marks that all of them have arrived.
+    QDBusConnection stranger = rig.bus.connect(u"stranger"_s);
+    QDBusMessage forged = QDBusMessage::createSignal(
+        QLatin1StringView(FakePortal::objectPath), QLatin1StringView(FakePortal::settingsInterface),
+        u"SettingChanged"_s);
+    forged << appearance << u"reduced-motion"_s << QVariant::fromValue(QDBusVariant(0u));
+    ASSERT_TRUE(stranger.send(forged));
+    PrivateSessionBus::roundTrip(stranger);
+    portal.change(appearance, u"color-scheme"_s, 1u);
+    change(gnomeA11y, u"high-contrast"_s, true);
+    EXPECT_TRUE(rig.options.reduceMotion());
+    EXPECT_EQ(heard.size(), 6) << "the portal's other key is not followed";
+}
+
+TEST(DesktopPortalReader, WithoutAPortalStartsAtOnceWithEveryOptionOffAndSaysSoOnce) {
+    const AccessibilityLog log;
+    PrivateSessionBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    AccessibilityOptions options;
+    QSignalSpy changed(&options, &AccessibilityOptions::changed);
+
+    QElapsedTimer clock;
+    clock.start();
+    DesktopAccessibility reader(options, bus.connect(u"reader"_s));
+    QSignalSpy finished(&reader, &DesktopAccessibility::readFinished);
+    ASSERT_TRUE(finished.wait(10000));
+    // The bus answers that no one has the name; nothing waits for the read's time-out.
+    EXPECT_LT(clock.elapsed(), DesktopAccessibility::defaultTimeoutMilliseconds / 2);
+
+    EXPECT_EQ(options.settings(), AccessibilitySettings{});
+    EXPECT_EQ(changed.size(), 0);
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(log.lines().constFirst().contains(u"ServiceUnknown"_s))
+        << log.lines().constFirst().toStdString();
+}
+
+TEST(DesktopPortalReader, WithoutABusReadsNothingAndSaysSoOnce) {
+    const AccessibilityLog log;
+    AccessibilityOptions options;
+    const DesktopAccessibility reader(options, QDBusConnection(u"pellans-no-session-bus"_s));
+    EXPECT_FALSE(reader.isReading());
+    EXPECT_EQ(options.settings(), AccessibilitySettings{});
+    EXPECT_EQ(log.lines().size(), 1);
+}
+
+// ---- The options themselves ----
+
+TEST(AccessibilityOptions, StartOffAndSignalOnlyRealChanges) {
+    AccessibilityOptions options;
+    EXPECT_EQ(options.settings(), AccessibilitySettings{});
+    EXPECT_FALSE(options.reduceMotion() || options.reduceTransparency() ||
+                 options.increasedContrast() || options.boldText());
+    QSignalSpy changed(&options, &AccessibilityOptions::changed);
+    options.setReduceMotion(true);
+    options.setReduceMotion(true);
+    options.setBoldText(true);
+    options.setIncreasedContrast(false);
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_TRUE(options.reduceMotion());
+    EXPECT_TRUE(options.boldText());
+    options.setSettings({});
+    EXPECT_EQ(changed.count(), 3);
+    EXPECT_FALSE(options.reduceMotion());
+}
+
+} // namespace desktopaccessibilitytest

@@ -1,0 +1,128 @@
+#include "tests/platform/FakePortal.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace pellans::test {
+
+PrivateSessionBus::PrivateSessionBus() {
+    // The session configuration without its service folders: nothing is started on demand,
+    // so a desktop portal installed on this computer stays out of the test.
+    QFile config(configDir_.filePath(u"session.conf"_s));
+    if (!configDir_.isValid() || !config.open(QIODevice::WriteOnly)) {
+        ADD_FAILURE() << "no folder for the bus's configuration";
+        return;
+    }
+    config.write(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)");
+    config.close();
+    daemon_.setProgram(u"dbus-daemon"_s);
+    daemon_.setArguments({u"--config-file="_s + config.fileName(), u"--nofork"_s, u"--nopidfile"_s,
+                          u"--print-address"_s});
+    daemon_.start();
+    if (!daemon_.waitForStarted(10000)) {
+        ADD_FAILURE() << "dbus-daemon did not start";
+        return;
+    }
+    while (!daemon_.canReadLine()) {
+        if (!daemon_.waitForReadyRead(10000)) {
+            ADD_FAILURE() << "dbus-daemon named no address";
+            return;
+        }
+    }
+    address_ = QString::fromUtf8(daemon_.readLine().trimmed());
+    EXPECT_FALSE(address_.isEmpty());
+}
+
+PrivateSessionBus::~PrivateSessionBus() {
+    for (const QString& name : std::as_const(connections_))
+        QDBusConnection::disconnectFromBus(name);
+    daemon_.kill();
+    daemon_.waitForFinished(10000);
+}
+
+QDBusConnection PrivateSessionBus::connect(const QString& name) {
+    connections_.append(name);
+    QDBusConnection bus = QDBusConnection::connectToBus(address_, name);
+    EXPECT_TRUE(bus.isConnected()) << bus.lastError().message().toStdString();
+    return bus;
+}
+
+void PrivateSessionBus::roundTrip(const QDBusConnection& from) {
+    EXPECT_TRUE(from.interface()->isServiceRegistered(u"org.freedesktop.DBus"_s).value());
+}
+
+FakePortal::FakePortal(QDBusConnection bus, Methods methods)
+    : bus_(std::move(bus))
+    , methods_(methods) {
+    EXPECT_TRUE(bus_.registerVirtualObject(QLatin1StringView(objectPath), this,
+                                           QDBusConnection::SingleNode));
+    EXPECT_TRUE(bus_.registerService(QLatin1StringView(service)))
+        << bus_.lastError().message().toStdString();
+}
+
+FakePortal::~FakePortal() {
+    bus_.unregisterService(QLatin1StringView(service));
+    bus_.unregisterObject(QLatin1StringView(objectPath));
+}
+
+void FakePortal::set(const QString& group, const QString& key, const QVariant& value) {
+    values_.insert({group, key}, value);
+}
+
+void FakePortal::change(const QString& group, const QString& key, const QVariant& value) {
+    set(group, key, value);
+    QDBusMessage signal = QDBusMessage::createSignal(
+        QLatin1StringView(objectPath), QLatin1StringView(settingsInterface), u"SettingChanged"_s);
+    signal << group << key << QVariant::fromValue(QDBusVariant(value));
+    EXPECT_TRUE(bus_.send(signal));
+}
+
+QString FakePortal::introspect(const QString&) const {
+    return {};
+}
+
+bool FakePortal::handleMessage(const QDBusMessage& message, const QDBusConnection& connection) {
+    if (message.interface() != QLatin1StringView(settingsInterface))
+        return false;
+    const QString method = message.member();
+    const bool readOne = method == u"ReadOne"_s;
+    if ((!readOne && method != u"Read"_s) || (readOne && methods_ == Methods::readOnly)) {
+        connection.send(
+            message.createErrorReply(QDBusError::UnknownMethod, u"No such method "_s + method));
+        return true;
+    }
+    const QList<QVariant> arguments = message.arguments();
+    const Key key{arguments.value(0).toString(), arguments.value(1).toString()};
+    calls_.append(method + u' ' + key.first + u' ' + key.second);
+    const auto found = values_.constFind(key);
+    if (found == values_.constEnd()) {
+        connection.send(message.createErrorReply(u"org.freedesktop.portal.Error.NotFound"_s,
+                                                 u"Requested setting not found"_s));
+        return true;
+    }
+    QVariant value = QVariant::fromValue(QDBusVariant(*found));
+    if (!readOne && methods_ == Methods::readOnly)
+        value = QVariant::fromValue(QDBusVariant(value));
+    connection.send(message.createReply(value));
+    return true;
+}
+
+} // namespace pellans::test
