@@ -12,8 +12,8 @@ namespace pellans {
 
 namespace {
 
-constexpr qreal horizontalPadding = 6;
-constexpr qreal verticalPadding = 1;
+constexpr qreal countHorizontalPadding = 6;
+constexpr qreal countVerticalPadding = 1;
 
 } // namespace
 
@@ -45,8 +45,8 @@ QFont CountPill::textFont() const {
 
 QSize CountPill::sizeHint() const {
     const QFont font = textFont();
-    return {int(std::ceil(textWidth(text_, font) + 2 * horizontalPadding)),
-            int(std::ceil(QFontMetricsF(font).height() + 2 * verticalPadding))};
+    return {int(std::ceil(textWidth(text_, font) + 2 * countHorizontalPadding)),
+            int(std::ceil(QFontMetricsF(font).height() + 2 * countVerticalPadding))};
 }
 
 void CountPill::paintEvent(QPaintEvent*) {
@@ -61,7 +61,7 @@ void CountPill::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(capsule, radius, radius);
     const QFont font = textFont();
     const qreal top = (capsule.height() - QFontMetricsF(font).height()) / 2;
-    drawTextLine(painter, horizontalPadding, top, text_, font,
+    drawTextLine(painter, countHorizontalPadding, top, text_, font,
                  environment_->style(ViewEnvironment::Level::primary));
 }
 

@@ -22,8 +22,8 @@ namespace pellans {
 
 namespace {
 
-constexpr qreal horizontalPadding = 6;
-constexpr qreal verticalPadding = 1;
+constexpr qreal finishedHorizontalPadding = 6;
+constexpr qreal finishedVerticalPadding = 1;
 
 class ChipAccessible : public QAccessibleWidget {
 public:
@@ -105,8 +105,8 @@ QSize FinishedChip::sizeHint() const {
         return {};
     const QFont font = environment_->font(TypeScale::Role::caption, QFont::DemiBold, true);
     const QFontMetricsF metrics(font);
-    return {int(std::ceil(metrics.horizontalAdvance(text()) + 2 * horizontalPadding)),
-            int(std::ceil(metrics.height() + 2 * verticalPadding))};
+    return {int(std::ceil(metrics.horizontalAdvance(text()) + 2 * finishedHorizontalPadding)),
+            int(std::ceil(metrics.height() + 2 * finishedVerticalPadding))};
 }
 
 void FinishedChip::paintEvent(QPaintEvent*) {

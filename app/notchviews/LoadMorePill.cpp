@@ -13,8 +13,8 @@ namespace pellans {
 
 namespace {
 
-constexpr qreal horizontalPadding = 14;
-constexpr qreal verticalPadding = 5;
+constexpr qreal loadMoreHorizontalPadding = 14;
+constexpr qreal loadMoreVerticalPadding = 5;
 
 QPainterPath capsule(const QRectF& rect) {
     QPainterPath path;
@@ -40,9 +40,10 @@ QSize LoadMorePill::sizeHint() const {
     if (!environment())
         return {};
     const QFont font = environment()->font(TypeScale::Role::body, QFont::Medium);
-    return {
-        int(std::ceil(textWidth(title(), font) + 2 * environment()->scaled(horizontalPadding))),
-        int(std::ceil(QFontMetricsF(font).height() + 2 * environment()->scaled(verticalPadding)))};
+    return {int(std::ceil(textWidth(title(), font) +
+                          2 * environment()->scaled(loadMoreHorizontalPadding))),
+            int(std::ceil(QFontMetricsF(font).height() +
+                          2 * environment()->scaled(loadMoreVerticalPadding)))};
 }
 
 bool LoadMorePill::hitButton(const QPoint& pos) const {

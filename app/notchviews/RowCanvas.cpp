@@ -23,7 +23,7 @@ namespace pellans {
 
 namespace {
 
-constexpr double fadeSeconds = 0.12;
+constexpr double rowFadeSeconds = 0.12;
 
 // One row as screen readers see it: a button with the row's label, whose press and named
 // actions run the row's own.
@@ -362,7 +362,7 @@ void RowCanvas::fadeRow(const QString& id) {
     const auto fade = fades_.constFind(id);
     if (fade == fades_.constEnd() ? target == 0 : fade->target() == target)
         return;
-    environment_->frames().animate(fades_[id], target, Animation::easeOut(fadeSeconds));
+    environment_->frames().animate(fades_[id], target, Animation::easeOut(rowFadeSeconds));
     fading_ = true;
 }
 

@@ -25,7 +25,7 @@ namespace pellans {
 
 namespace {
 
-constexpr double fadeSeconds = 0.12;
+constexpr double listFadeSeconds = 0.12;
 constexpr double collapseResponse = 0.22;
 constexpr double collapseDamping = 1.0;
 // Space above a day heading (the topmost one, the others) and below every heading.
@@ -474,8 +474,8 @@ void RowList::startExit(EntryState& state) {
     state.collapsing = false;
     FrameDriver& frames = environment_->frames();
     // The fade runs whatever the motion setting: it moves nothing.
-    frames.animate(state.opacity, 0.0, Animation::easeOut(fadeSeconds));
-    state.fadeEnds = frames.now() + fadeSeconds;
+    frames.animate(state.opacity, 0.0, Animation::easeOut(listFadeSeconds));
+    state.fadeEnds = frames.now() + listFadeSeconds;
     frames.runUntil(state.fadeEnds);
     animating_ = true;
 }
@@ -659,7 +659,7 @@ void RowList::updateEmptyContent(bool animated) {
         return;
     FrameDriver& frames = environment_->frames();
     const bool wanted = wantsEmptyContent();
-    const Animation fade = animated ? Animation::easeOut(fadeSeconds) : Animation::immediate();
+    const Animation fade = animated ? Animation::easeOut(listFadeSeconds) : Animation::immediate();
     if (wanted && (!emptyShown_ || emptyOpacity_.target() != 1)) {
         if (!emptyShown_)
             emptyOpacity_.jumpTo(0);

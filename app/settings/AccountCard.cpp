@@ -1,5 +1,7 @@
 #include "app/settings/AccountCard.h"
 
+#include "app/settings/PageParts.h"
+
 #include "app/notch/NotchColours.h"
 #include "app/notchgeometry/NotchMetrics.h"
 #include "app/settings/AccountButtons.h"
@@ -41,10 +43,6 @@ QString sentenceOf(SourceName source) {
 
 SettingsPage pageOf(SourceName source) {
     return source == SourceName::github ? SettingsPage::github : SettingsPage::linear;
-}
-
-QCoro::Task<void> nothing() {
-    co_return;
 }
 
 template <typename Case>

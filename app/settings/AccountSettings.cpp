@@ -1,5 +1,7 @@
 #include "app/settings/AccountSettings.h"
 
+#include "app/settings/PageParts.h"
+
 #include "app/appmodel/AppModel.h"
 #include "app/notchviews/AvatarCache.h"
 #include "app/settings/MinuteTicker.h"
@@ -17,10 +19,6 @@ namespace {
 
 QCoro::Task<void> dropped(const char* what) {
     qCWarning(lcSettings) << what << "was dropped: nothing is connected to carry it out";
-    co_return;
-}
-
-QCoro::Task<void> nothing() {
     co_return;
 }
 

@@ -51,7 +51,7 @@ public:
 };
 
 // A failure sentence: red on light and dark windows alike.
-const QColor failureRed(0xe5, 0x48, 0x4d);
+const QColor updateFailureRed(0xe5, 0x48, 0x4d);
 
 QString optionText(TextSize size) {
     switch (size) {
@@ -104,7 +104,7 @@ LaunchAtLoginToggle::LaunchAtLoginToggle(LaunchAtLogin* launchAtLogin,
     policy.setHeightForWidth(true);
     failure_->setSizePolicy(policy);
     QPalette red = failure_->palette();
-    red.setColor(QPalette::WindowText, failureRed);
+    red.setColor(QPalette::WindowText, updateFailureRed);
     failure_->setPalette(red);
 
     QVBoxLayout* layout = stack(this, 8);

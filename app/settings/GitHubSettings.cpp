@@ -1,5 +1,7 @@
 #include "app/settings/GitHubSettings.h"
 
+#include "app/settings/PageParts.h"
+
 #include "app/notch/NotchColours.h"
 #include "app/settings/AccountButtons.h"
 #include "app/settings/AccountHeader.h"
@@ -27,24 +29,7 @@ namespace pellans {
 
 namespace {
 
-constexpr int rowSpacing = 8;
 constexpr int codeSpacing = 8;
-
-// The system's red, for a failed sign-in on light and dark windows alike.
-QColor failureRed() {
-    return {255, 59, 48};
-}
-
-QVBoxLayout* column(QWidget* widget, int spacing) {
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
-QFont roleFont(const SettingsEnvironment* environment, TypeScale::Role role) {
-    return (environment ? environment->typeScale() : TypeScale{}).font(role);
-}
 
 // Starts a token sign-in and clears the page's busy flag when it is over, whatever the
 // outcome. The page may be gone by then: its state went with it.
@@ -72,7 +57,7 @@ GitHubSettings::GitHubSettings(AccountSettings* settings, SettingsEnvironment* e
     , settings_(settings)
     , environment_(environment) {
     setObjectName(u"gitHubSettings"_s);
-    auto* layout = column(this, rowSpacing);
+    auto* layout = column(this, signInRowSpacing);
 
     // The header row: the account, then the sign-in button when the state asks for one.
     auto* headerRow = new QWidget(this);
@@ -91,7 +76,7 @@ GitHubSettings::GitHubSettings(AccountSettings* settings, SettingsEnvironment* e
     // Signed out: why the last sign-in failed.
     signedOutRows_ = new QWidget(this);
     signedOutRows_->setObjectName(u"signedOut"_s);
-    auto* signedOut = column(signedOutRows_, rowSpacing);
+    auto* signedOut = column(signedOutRows_, signInRowSpacing);
     signedOut->addWidget(new Divider(Qt::Horizontal, signedOutRows_));
     errorLine_ = new RoleLabel(QString(), environment, TypeScale::Role::rowTitle,
                                TextStyle::primary, std::nullopt, signedOutRows_);
@@ -109,7 +94,7 @@ GitHubSettings::GitHubSettings(AccountSettings* settings, SettingsEnvironment* e
     // Waiting: the code, whether it is copied, and what to do with it.
     waitingRows_ = new QWidget(this);
     waitingRows_->setObjectName(u"waiting"_s);
-    auto* waiting = column(waitingRows_, rowSpacing);
+    auto* waiting = column(waitingRows_, signInRowSpacing);
     waiting->addWidget(new Divider(Qt::Horizontal, waitingRows_));
     auto* codeStack = new QWidget(waitingRows_);
     auto* codeLayout = column(codeStack, codeSpacing);
@@ -149,7 +134,7 @@ GitHubSettings::GitHubSettings(AccountSettings* settings, SettingsEnvironment* e
     // Signed in: the last fetch and "Disconnect".
     signedInRows_ = new QWidget(this);
     signedInRows_->setObjectName(u"signedIn"_s);
-    auto* signedIn = column(signedInRows_, rowSpacing);
+    auto* signedIn = column(signedInRows_, signInRowSpacing);
     signedIn->addWidget(new Divider(Qt::Horizontal, signedInRows_));
     lastFetch_ =
         new LastFetchRow(SourceName::github, std::nullopt, settings ? settings->ticker() : nullptr,
@@ -168,7 +153,7 @@ GitHubSettings::GitHubSettings(AccountSettings* settings, SettingsEnvironment* e
     // Until signed in: a pasted token instead of the device flow.
     tokenRows_ = new QWidget(this);
     tokenRows_->setObjectName(u"tokenRows"_s);
-    auto* tokenRows = column(tokenRows_, rowSpacing);
+    auto* tokenRows = column(tokenRows_, signInRowSpacing);
     tokenRows->addWidget(new Divider(Qt::Horizontal, tokenRows_));
     tokens_ = new KeySection(
         {

@@ -1,5 +1,7 @@
 #include "app/settings/KeySection.h"
 
+#include "app/settings/PageParts.h"
+
 #include "app/notch/TypeScale.h"
 #include "app/settings/APIKeyField.h"
 #include "app/settings/SettingRow.h"
@@ -19,15 +21,6 @@ namespace {
 constexpr int sectionSpacing = 10;
 constexpr int sectionTopPadding = 8;
 constexpr int controlsSpacing = 8;
-
-QColor withAlpha(QColor colour, float alpha) {
-    colour.setAlphaF(colour.alphaF() * alpha);
-    return colour;
-}
-
-QFont roleFont(SettingsEnvironment* environment, TypeScale::Role role) {
-    return environment ? environment->font(role) : TypeScale{}.font(role);
-}
 
 } // namespace
 

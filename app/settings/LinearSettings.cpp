@@ -1,5 +1,7 @@
 #include "app/settings/LinearSettings.h"
 
+#include "app/settings/PageParts.h"
+
 #include "app/notch/NotchColours.h"
 #include "app/settings/APIKeyField.h"
 #include "app/settings/AccountHeader.h"
@@ -27,27 +29,13 @@ namespace pellans {
 
 namespace {
 
-constexpr int rowSpacing = 8;
-constexpr qreal buttonRadius = 5;
-
-QColor failureRed() {
-    return {255, 59, 48};
-}
-
-QColor withAlpha(QColor colour, float alpha) {
-    colour.setAlphaF(colour.alphaF() * alpha);
-    return colour;
-}
-
-QFont roleFont(SettingsEnvironment* environment, TypeScale::Role role) {
-    return environment ? environment->font(role) : TypeScale{}.font(role);
-}
+constexpr qreal tintedButtonRadius = 5;
 
 // A button filled with the accent colour, or with its tint, and white text: the one action
 // the section asks for.
-class ProminentButton : public QPushButton {
+class TintedButton : public QPushButton {
 public:
-    ProminentButton(const QString& text, std::optional<QColor> tint, QWidget* parent)
+    TintedButton(const QString& text, std::optional<QColor> tint, QWidget* parent)
         : QPushButton(text, parent)
         , tint_(std::move(tint)) {}
 
@@ -70,8 +58,8 @@ protected:
         else if (isDown())
             colour = colour.darker(115);
         QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), buttonRadius,
-                             buttonRadius);
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), tintedButtonRadius,
+                             tintedButtonRadius);
         painter.fillPath(shape, colour);
         if (hasFocus()) {
             painter.setPen(QPen(withAlpha(palette().color(QPalette::Highlight), 0.5f), 2));
@@ -87,13 +75,6 @@ private:
 
     std::optional<QColor> tint_;
 };
-
-QVBoxLayout* column(QWidget* widget, int spacing) {
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
 
 // Starts a connect command and clears the page's busy flag when it is over, whatever the
 // outcome. A key command that leaves Linear connected empties the key. The page may be gone
@@ -117,17 +98,16 @@ LinearSettings::LinearSettings(LinearSettingsModel* model, SettingsEnvironment* 
     , model_(model)
     , environment_(environment) {
     setObjectName(u"linearSettings"_s);
-    auto* layout = column(this, rowSpacing);
+    auto* layout = column(this, signInRowSpacing);
 
     // The header row: the account, then the one connect button that fits the state.
     auto* headerRow = new QWidget(this);
     auto* headerLayout = new QHBoxLayout(headerRow);
     headerLayout->setContentsMargins(0, 0, 0, 0);
     header_ = new AccountHeader(environment, model ? model->avatars() : nullptr, headerRow);
-    signInAgainButton_ =
-        new ProminentButton(u"Sign in to Linear\u2026"_s, systemOrange(), headerRow);
+    signInAgainButton_ = new TintedButton(u"Sign in to Linear\u2026"_s, systemOrange(), headerRow);
     signInAgainButton_->setObjectName(u"signInAgain"_s);
-    connectButton_ = new ProminentButton(u"Connect with Linear"_s, std::nullopt, headerRow);
+    connectButton_ = new TintedButton(u"Connect with Linear"_s, std::nullopt, headerRow);
     connectButton_->setObjectName(u"connectWithLinear"_s);
     headerLayout->addWidget(header_);
     headerLayout->addStretch(1);
@@ -140,7 +120,7 @@ LinearSettings::LinearSettings(LinearSettingsModel* model, SettingsEnvironment* 
     // Connected: the last fetch, "Disconnect", and the key's security link.
     connectedRows_ = new QWidget(this);
     connectedRows_->setObjectName(u"connected"_s);
-    auto* connected = column(connectedRows_, rowSpacing);
+    auto* connected = column(connectedRows_, signInRowSpacing);
     connected->addWidget(new Divider(Qt::Horizontal, connectedRows_));
     lastFetch_ = new LastFetchRow(SourceName::linear, std::nullopt,
                                   model ? model->ticker() : nullptr, environment, connectedRows_);
@@ -164,7 +144,7 @@ LinearSettings::LinearSettings(LinearSettingsModel* model, SettingsEnvironment* 
     // Not connected: the API-key section, a disclosure closed unless something points to it.
     notConnectedRows_ = new QWidget(this);
     notConnectedRows_->setObjectName(u"notConnected"_s);
-    auto* notConnected = column(notConnectedRows_, rowSpacing);
+    auto* notConnected = column(notConnectedRows_, signInRowSpacing);
     notConnected->addWidget(new Divider(Qt::Horizontal, notConnectedRows_));
     keys_ = new KeySection(
         {

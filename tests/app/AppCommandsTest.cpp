@@ -10,7 +10,7 @@ using namespace Qt::StringLiterals;
 using namespace pellans;
 using namespace pellans::test;
 
-namespace {
+namespace appcommandstest {
 
 TEST(AppCommandsStart, ARefreshAndACommandAtOnceShareOneStartUpAndOneMigration) {
     CommandRig rig({}, QList<LegacyPellan>{});
@@ -198,4 +198,4 @@ TEST(AppCommandsLooking, SetsTheEngineFlagWithoutTheStartUp) {
     EXPECT_TRUE(rig.events->isEmpty());
 }
 
-} // namespace
+} // namespace appcommandstest

@@ -13,7 +13,7 @@ using namespace pellans;
 using pellans::test::Gate;
 using pellans::test::run;
 
-namespace {
+namespace appstatestoretest {
 
 // An in-memory store whose loads can be held at gates one read at a time, whose migration
 // can be held or fail, and whose sign-in state can fail to read.
@@ -243,4 +243,4 @@ TEST_F(AppStateStoreTest, TheMigrationRunsOnceForConcurrentTransactions) {
     EXPECT_EQ(loaded.hasGitHubToken, true);
 }
 
-} // namespace
+} // namespace appstatestoretest

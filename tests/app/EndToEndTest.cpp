@@ -14,7 +14,7 @@ using namespace Qt::StringLiterals;
 using namespace pellans;
 using namespace pellans::test;
 
-namespace {
+namespace endtoendtest {
 
 // GitHub as the engine sees it: fixed answers per Pellan, and every thread action taken.
 class ScriptedGitHub : public Source {
@@ -201,4 +201,4 @@ TEST(EndToEnd, ALockedKeyringAtStartKeepsTheLinearInbox) {
     EXPECT_EQ(app.transport->requestCount(), 0);
 }
 
-} // namespace
+} // namespace endtoendtest

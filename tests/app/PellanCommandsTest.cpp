@@ -11,7 +11,7 @@ using namespace pellans;
 using pellans::test::Gate;
 using pellans::test::run;
 
-namespace {
+namespace pellancommandstest {
 
 // An in-memory store that records the Pellan list's loads and saves, can fail either, and
 // can hold a load at a gate.
@@ -230,4 +230,4 @@ TEST(PellanCommands, AnEditOutlivesTheCommandsThatStartedIt) {
               (QList<bool>{false, false, true, false}));
 }
 
-} // namespace
+} // namespace pellancommandstest

@@ -9,7 +9,7 @@ using namespace Qt::StringLiterals;
 using namespace pellans;
 using namespace pellans::test;
 
-namespace {
+namespace pellanitemcommandstest {
 
 const QStringList refreshed{u"refreshStarted"_s, u"engine.refresh"_s, u"render refresh"_s,
                             u"refreshFinished"_s};
@@ -196,4 +196,4 @@ TEST(PellanCommandsRun, ViewingRecentlyFinishedRecordsThemSeen) {
     EXPECT_EQ(rig.events->count(u"store.setSeenFinishedItems"_s), 2);
 }
 
-} // namespace
+} // namespace pellanitemcommandstest

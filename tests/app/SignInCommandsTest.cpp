@@ -10,7 +10,7 @@ using namespace Qt::StringLiterals;
 using namespace pellans;
 using namespace pellans::test;
 
-namespace {
+namespace signincommandstest {
 
 const QStringList refreshed{u"refreshStarted"_s, u"engine.refresh"_s, u"render refresh"_s,
                             u"refreshFinished"_s};
@@ -311,4 +311,4 @@ TEST(LinearSignInCommands, AFailedDisconnectStopsTheRunsAndFollowsTheRemainingCr
     EXPECT_EQ(log.errors(), QStringList{u"App command failed: the keyring is locked"_s});
 }
 
-} // namespace
+} // namespace signincommandstest

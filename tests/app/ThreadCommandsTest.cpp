@@ -9,7 +9,7 @@ using namespace Qt::StringLiterals;
 using namespace pellans;
 using namespace pellans::test;
 
-namespace {
+namespace threadcommandstest {
 
 PellanStates notifications(QList<Item> items) {
     return {{Pellan::notifications().id, stateOf(std::move(items))}};
@@ -252,4 +252,4 @@ TEST(RunCallbacks, AChangedStepAfterTheActorIsGoneDoesNothing) {
     EXPECT_TRUE(rig.events->isEmpty());
 }
 
-} // namespace
+} // namespace threadcommandstest

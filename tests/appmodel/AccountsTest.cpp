@@ -8,7 +8,7 @@ using namespace Qt::StringLiterals;
 using namespace pellans;
 using namespace pellans::test;
 
-namespace {
+namespace accountstest {
 
 const QString fixedPage = u"https://github.com/login/device"_s;
 
@@ -230,4 +230,4 @@ TEST(RemoveLegacyKeys, RemovesTheTwoOldKeysAndTouchesNothingElse) {
     EXPECT_EQ(clean.settings.allKeys(), QStringList{u"notchEdge"_s});
 }
 
-} // namespace
+} // namespace accountstest

@@ -6,7 +6,7 @@ using namespace Qt::StringLiterals;
 using namespace pellans;
 using namespace pellans::test;
 
-namespace {
+namespace notchcommandstest {
 
 const QString notifications = Pellan::notifications().id;
 const QString linearInbox = Pellan::linearInbox().id;
@@ -443,4 +443,4 @@ TEST(OpenRefreshWarning, OpensTheWarningsLinkWithoutAThread) {
     EXPECT_EQ(rig.actor->sent, QStringList{u"open:https://github.com/notifications"_s});
 }
 
-} // namespace
+} // namespace notchcommandstest

@@ -8,7 +8,7 @@ using namespace Qt::StringLiterals;
 using namespace pellans;
 using namespace pellans::test;
 
-namespace {
+namespace presencetest {
 
 using Phase = NotchPresence::Phase;
 
@@ -380,4 +380,4 @@ INSTANTIATE_TEST_SUITE_P(
         DismissCase{"InboxReadMarkingStays", {}, {}, inboxReadIn("marking"), false, false, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-} // namespace
+} // namespace presencetest

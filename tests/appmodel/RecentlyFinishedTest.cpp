@@ -6,7 +6,7 @@ using namespace Qt::StringLiterals;
 using namespace pellans;
 using namespace pellans::test;
 
-namespace {
+namespace recentlyfinishedtest {
 
 const QString pullRequests = Pellan::pullRequests().id;
 const QString issues = Pellan::issues().id;
@@ -167,4 +167,4 @@ TEST(ToggleFinished, ClosingTheNotchClosesTheLists) {
     EXPECT_TRUE(model.finishedShown().isEmpty());
 }
 
-} // namespace
+} // namespace recentlyfinishedtest

@@ -8,7 +8,7 @@ using namespace Qt::StringLiterals;
 using namespace pellans;
 using namespace pellans::test;
 
-namespace {
+namespace renderpathtest {
 
 struct PulseCase {
     const char* name;
@@ -299,4 +299,4 @@ TEST(NotchView, IsBuiltFromTheStateAndTheModelsMemory) {
     EXPECT_FALSE(model.notchView().menuOpen); // nothing kept from the earlier read
 }
 
-} // namespace
+} // namespace renderpathtest

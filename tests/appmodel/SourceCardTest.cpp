@@ -5,7 +5,7 @@
 using namespace pellans;
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace sourcecardtest {
 
 using S = SourceCard::State;
 
@@ -66,4 +66,4 @@ TEST(SourceCard, IsEqualOnlyWhenSourceStateAndAvatarAllAre) {
     EXPECT_NE(qHash(S::notConnected()), qHash(S::signingIn()));
 }
 
-} // namespace
+} // namespace sourcecardtest

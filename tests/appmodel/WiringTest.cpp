@@ -16,7 +16,7 @@ using namespace Qt::StringLiterals;
 using namespace pellans;
 using namespace pellans::test;
 
-namespace {
+namespace wiringtest {
 
 QCoro::Task<std::optional<QString>> noAuthorization() {
     co_return std::nullopt;
@@ -98,4 +98,4 @@ TEST(Wiring, AnOpenCommandOpensThroughTheModelAndClosesTheNotch) {
     EXPECT_EQ(model.presence().phase, NotchPresence::Phase::collapsed);
 }
 
-} // namespace
+} // namespace wiringtest

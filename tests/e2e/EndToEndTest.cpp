@@ -37,7 +37,7 @@
 using namespace Qt::StringLiterals;
 
 namespace pellans::test {
-namespace {
+namespace endtoendtest {
 
 const QList<Pellan> gitHubPellans{Pellan::notifications(), Pellan::pullRequests(),
                                   Pellan::issues()};
@@ -650,5 +650,5 @@ TEST_F(EndToEnd, FiguresOfAColdStartWithFourPellansOfFiftyItems) {
         << "asked outside: " << rig.hosts->refused().join(u", "_s).toStdString();
 }
 
-} // namespace
+} // namespace endtoendtest
 } // namespace pellans::test

@@ -13,7 +13,7 @@ namespace pellans::test {
 
 namespace {
 
-QByteArray dateText(const QDateTime& date) {
+QByteArray gitHubDateText(const QDateTime& date) {
     return date.toUTC().toString(Qt::ISODate).toLatin1();
 }
 
@@ -54,7 +54,7 @@ void GitHubStandIn::fill(int count, const QDateTime& newest) {
     QList<QJsonObject> pulls;
     QList<QJsonObject> issues;
     for (int i = 0; i < count; ++i) {
-        const QByteArray updated = dateText(newest.addSecs(-60 * qint64(i)));
+        const QByteArray updated = gitHubDateText(newest.addSecs(-60 * qint64(i)));
         // Notification threads about pull requests 1000, 1001, …
         const qint64 threadNumber = 1000 + i;
         const QString id = QString::number(9000 + i);

@@ -27,7 +27,7 @@
 using namespace Qt::StringLiterals;
 
 namespace pellans::test {
-namespace {
+namespace idlecosttest {
 
 // CPU time of every thread of the process, user and system.
 std::chrono::microseconds processCpuTime() {
@@ -136,5 +136,5 @@ TEST(EndToEndIdle, DISABLED_CostOfTheIdleProcessWithThePointerStill) {
     std::fflush(stdout);
 }
 
-} // namespace
+} // namespace idlecosttest
 } // namespace pellans::test

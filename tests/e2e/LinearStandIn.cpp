@@ -28,12 +28,12 @@ ServerReply errorAnswer(int status, const QString& code, const QString& message)
     return json(status, QJsonObject{{u"errors"_s, QJsonArray{error}}});
 }
 
-QString dateText(const QDateTime& date) {
+QString linearDateText(const QDateTime& date) {
     return formatIsoDateWithFraction(date);
 }
 
 QJsonValue optionalDate(const std::optional<QDateTime>& date) {
-    return date ? QJsonValue(dateText(*date)) : QJsonValue(QJsonValue::Null);
+    return date ? QJsonValue(linearDateText(*date)) : QJsonValue(QJsonValue::Null);
 }
 
 } // namespace
@@ -200,7 +200,7 @@ ServerReply LinearStandIn::inboxPage(const QJsonObject& variables, bool everyNot
         nodes.append(QJsonObject{
             {u"__typename"_s, u"IssueNotification"_s},
             {u"type"_s, u"issueAssignedToYou"_s},
-            {u"createdAt"_s, dateText(n.createdAt)},
+            {u"createdAt"_s, linearDateText(n.createdAt)},
             {u"readAt"_s, optionalDate(n.readAt)},
             {u"snoozedUntilAt"_s, QJsonValue::Null},
             {u"actor"_s,

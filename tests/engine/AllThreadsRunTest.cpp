@@ -14,7 +14,7 @@ using namespace pellans;
 using namespace pellans::test;
 using namespace std::chrono_literals;
 
-namespace {
+namespace allthreadsruntest {
 
 const QString notifications = u"notifications"_s;
 
@@ -681,4 +681,4 @@ TEST(AllThreadsControl, ResumingWhileARunIsHeldOnlyTakesTheCallback) {
     EXPECT_EQ(run(rig.store->allThreadsRun()), std::nullopt);
 }
 
-} // namespace
+} // namespace allthreadsruntest

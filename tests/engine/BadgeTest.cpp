@@ -9,7 +9,7 @@
 using namespace Qt::StringLiterals;
 using namespace pellans;
 
-namespace {
+namespace badgetest {
 
 Item reviewRequest(const QString& url, std::optional<bool> requested = true,
                    std::optional<bool> beyondFirstPage = std::nullopt) {
@@ -133,4 +133,4 @@ TEST(Badge, EqualAndHashedByCaseAndCount) {
     EXPECT_NE(Badge::reviewsRequested(0), Badge::needsSignIn());
 }
 
-} // namespace
+} // namespace badgetest

@@ -11,7 +11,7 @@ using namespace Qt::StringLiterals;
 using namespace pellans;
 using namespace pellans::test;
 
-namespace {
+namespace enginecoretest {
 
 // The error text a finished task ended with, or nothing when it succeeded.
 std::optional<QString> outcome(QCoro::Task<void> task) {
@@ -250,4 +250,4 @@ TEST(RefreshEngineCore, ItemKeysNameTheThreadAndTheLinearIssue) {
     EXPECT_EQ(keys.value(u"linear-inbox"_s)(linearItem(u"abc"_s)), u"abc"_s);
 }
 
-} // namespace
+} // namespace enginecoretest

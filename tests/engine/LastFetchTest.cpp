@@ -9,7 +9,7 @@
 using namespace Qt::StringLiterals;
 using namespace pellans;
 
-namespace {
+namespace lastfetchtest {
 
 const QDateTime now(QDate(2024, 5, 6), QTime(9, 0), Qt::UTC);
 
@@ -46,4 +46,4 @@ TEST(RefreshInterval, IsTwoMinutes) {
     EXPECT_EQ(refreshInterval, std::chrono::minutes(2));
 }
 
-} // namespace
+} // namespace lastfetchtest

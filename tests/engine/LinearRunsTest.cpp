@@ -9,7 +9,7 @@ using namespace Qt::StringLiterals;
 using namespace pellans;
 using namespace pellans::test;
 
-namespace {
+namespace linearrunstest {
 
 const QString linearInbox = u"linear-inbox"_s;
 
@@ -396,4 +396,4 @@ TEST(StoppingLinearRuns, AStoppedReadTakesNoMarkBack) {
               (QList<Item>{linearItem(issue(0), 10, false), linearItem(issue(70), 10, false)}));
 }
 
-} // namespace
+} // namespace linearrunstest

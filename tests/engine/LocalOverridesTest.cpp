@@ -9,7 +9,7 @@ using namespace Qt::StringLiterals;
 using namespace pellans;
 using namespace pellans::test;
 
-namespace {
+namespace localoverridestest {
 
 const QString notifications = u"notifications"_s;
 const QString linearInbox = u"linear-inbox"_s;
@@ -183,4 +183,4 @@ TEST(DeletedIssuesWithNone, LeaveTheItemsAlone) {
     EXPECT_TRUE(rig.engine.deletedIssues().isEmpty());
 }
 
-} // namespace
+} // namespace localoverridestest

@@ -9,7 +9,7 @@ using namespace Qt::StringLiterals;
 using namespace pellans;
 using namespace pellans::test;
 
-namespace {
+namespace readmarkingtest {
 
 const QString notifications = u"notifications"_s;
 const QString linearInbox = u"linear-inbox"_s;
@@ -346,4 +346,4 @@ TEST(ReadMarking, APellanWithoutItemKeysIsNeverMarked) {
     EXPECT_TRUE(m.rig.store->log.isEmpty());
 }
 
-} // namespace
+} // namespace readmarkingtest

@@ -9,7 +9,7 @@ using namespace Qt::StringLiterals;
 using namespace pellans;
 using namespace pellans::test;
 
-namespace {
+namespace refreshpipelinetest {
 
 const QString notifications = u"notifications"_s;
 const QString pullRequests = u"pull-requests"_s;
@@ -488,4 +488,4 @@ TEST(RefreshPipelineOverrides, DeletedIssuesStayHiddenAndArePrunedByFreshLists) 
     EXPECT_EQ(rig.engine.deletedIssues(), (RefreshEngine::DeletedIssues{{u"i2"_s, at(500)}}));
 }
 
-} // namespace
+} // namespace refreshpipelinetest

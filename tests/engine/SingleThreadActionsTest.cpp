@@ -9,7 +9,7 @@ using namespace Qt::StringLiterals;
 using namespace pellans;
 using namespace pellans::test;
 
-namespace {
+namespace singlethreadactionstest {
 
 const QString notifications = u"notifications"_s;
 const QString issues = u"issues"_s;
@@ -359,4 +359,4 @@ INSTANTIATE_TEST_SUITE_P(Orders, ASecondMarkOfTheThread, ::testing::Bool(), [](c
     return std::string(info.param ? "secondAnswersFirst" : "secondAnswersLast");
 });
 
-} // namespace
+} // namespace singlethreadactionstest

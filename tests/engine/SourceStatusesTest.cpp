@@ -8,7 +8,7 @@
 using namespace Qt::StringLiterals;
 using namespace pellans;
 
-namespace {
+namespace sourcestatusestest {
 
 using Account = Accounts::Account;
 
@@ -120,4 +120,4 @@ TEST(NetworkReturn, ReportsOnlyTheNetworkComingBack) {
     EXPECT_EQ(returned, (QList<bool>{false, false, false, true, false}));
 }
 
-} // namespace
+} // namespace sourcestatusestest

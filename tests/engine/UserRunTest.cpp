@@ -11,7 +11,7 @@ using namespace Qt::StringLiterals;
 using namespace pellans;
 using namespace pellans::test;
 
-namespace {
+namespace userruntest {
 
 using Action = AllThreadsAction;
 using Step = AllThreadsRun::Step;
@@ -318,4 +318,4 @@ TEST(UserRun, TheEnginesLinearHoldersStartEmptyAndKeepNothing) {
     EXPECT_TRUE(rig.store->keptRuns.isEmpty());
 }
 
-} // namespace
+} // namespace userruntest

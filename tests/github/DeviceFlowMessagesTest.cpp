@@ -6,7 +6,7 @@ using namespace Qt::StringLiterals;
 using namespace pellans;
 using namespace pellans::DeviceFlow;
 
-namespace {
+namespace deviceflowmessagestest {
 
 TEST(DeviceFlowForms, EncodeEverythingButLettersMarksDigitsAndFourSigns) {
     EXPECT_EQ(formEncode(u"urn:ietf:params:oauth:grant-type:device_code"_s),
@@ -60,4 +60,4 @@ TEST(DeviceFlowTokens, RefuseControlCharacters) {
     EXPECT_FALSE(isUsableToken(u"ghp\u0085abc"_s));
 }
 
-} // namespace
+} // namespace deviceflowmessagestest

@@ -7,7 +7,7 @@ using namespace Qt::StringLiterals;
 using namespace pellans;
 using pellans::test::date;
 
-namespace {
+namespace donemarkstest {
 
 using pellans::test::PrintTo;
 
@@ -106,4 +106,4 @@ TEST(DoneMarks, NoMarksGiveNoMarks) {
     EXPECT_TRUE(DoneMarks::kept({}, {listed(u"1"_s, "2024-05-01T10:00:00Z")}, true).isEmpty());
 }
 
-} // namespace
+} // namespace donemarkstest

@@ -9,7 +9,7 @@ using namespace Qt::StringLiterals;
 using namespace pellans;
 using namespace pellans::test;
 
-namespace {
+namespace everythreadcounttest {
 
 using pellans::test::PrintTo;
 
@@ -246,4 +246,4 @@ TEST(NotificationsPolling, NumbersPagesAfterTheFirst) {
     EXPECT_EQ(NotificationsPolling::pageURL(2).text(), second);
 }
 
-} // namespace
+} // namespace everythreadcounttest

@@ -10,7 +10,7 @@ using namespace Qt::StringLiterals;
 using namespace pellans;
 using namespace pellans::test;
 
-namespace {
+namespace githubapitest {
 
 using pellans::test::PrintTo;
 
@@ -293,4 +293,4 @@ TEST(GitHubAPI, LogsEachRefusalOnceWithoutQueryOrToken) {
                                }));
 }
 
-} // namespace
+} // namespace githubapitest

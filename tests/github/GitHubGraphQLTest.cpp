@@ -14,7 +14,7 @@ using namespace Qt::StringLiterals;
 using namespace pellans;
 using namespace pellans::test;
 
-namespace {
+namespace githubgraphqltest {
 
 using pellans::test::PrintTo;
 
@@ -360,4 +360,4 @@ TEST(GitHubValues, MapExactlyTheValuesGitHubSends) {
     EXPECT_EQ(closeReasonFor(u"Completed"_s), std::nullopt);
 }
 
-} // namespace
+} // namespace githubgraphqltest

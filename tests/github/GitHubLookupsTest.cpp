@@ -12,7 +12,7 @@ using namespace Qt::StringLiterals;
 using namespace pellans;
 using namespace pellans::test;
 
-namespace {
+namespace githublookupstest {
 
 const QString rollupSelection = uR"(statusCheckRollup { state contexts(first: 0) {
   checkRunCount checkRunCountsByState { state count }
@@ -274,4 +274,4 @@ TEST(GitHubApplyChecks, SetsTheStatusAndCountsOfItemsWithARollup) {
     EXPECT_EQ(applied.at(3), items.at(3));
 }
 
-} // namespace
+} // namespace githublookupstest

@@ -18,7 +18,7 @@ using namespace Qt::StringLiterals;
 using namespace pellans;
 using namespace pellans::test;
 
-namespace {
+namespace githuboverhttptest {
 
 struct LocalGitHub {
     HttpServer server;
@@ -151,4 +151,4 @@ TEST(GitHubOverHttp, SignsInWithTheDeviceFlow) {
     EXPECT_EQ(requests.at(3).header("authorization"), "bearer gho_x");
 }
 
-} // namespace
+} // namespace githuboverhttptest

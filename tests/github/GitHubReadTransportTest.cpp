@@ -12,7 +12,7 @@ using namespace std::chrono_literals;
 using namespace pellans;
 using namespace pellans::test;
 
-namespace {
+namespace githubreadtransporttest {
 
 using pellans::test::PrintTo;
 
@@ -104,4 +104,4 @@ TEST(GitHubReadTransport, AStopBeforeSendingNeverReachesTheTransport) {
     EXPECT_EQ(inner->requestCount(), 0);
 }
 
-} // namespace
+} // namespace githubreadtransporttest

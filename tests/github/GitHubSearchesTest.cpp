@@ -13,7 +13,7 @@ using namespace Qt::StringLiterals;
 using namespace pellans;
 using namespace pellans::test;
 
-namespace {
+namespace githubsearchestest {
 
 const QString authored = u"is:pr is:open author:@me archived:false sort:updated-desc"_s;
 const QString reviewRequested =
@@ -375,4 +375,4 @@ TEST(GitHubMarkBeyondFirstPage, FollowsEachSearchsFirstFiftyNodes) {
         EXPECT_EQ(marked.at(i).beyondFirstPage, i >= 50 ? std::optional(true) : std::nullopt) << i;
 }
 
-} // namespace
+} // namespace githubsearchestest

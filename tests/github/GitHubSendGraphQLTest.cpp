@@ -11,7 +11,7 @@ using namespace Qt::StringLiterals;
 using namespace pellans;
 using namespace pellans::test;
 
-namespace {
+namespace githubsendgraphqltest {
 
 using pellans::test::PrintTo;
 
@@ -186,4 +186,4 @@ TEST(GitHubSendGraphQL, AStoppedRequestIsOffline) {
     EXPECT_EQ(rig.transport->requestCount(), 0);
 }
 
-} // namespace
+} // namespace githubsendgraphqltest

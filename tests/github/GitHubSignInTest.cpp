@@ -13,7 +13,7 @@ using namespace std::chrono_literals;
 using namespace pellans;
 using namespace pellans::test;
 
-namespace {
+namespace githubsignintest {
 
 using pellans::test::PrintTo;
 
@@ -574,4 +574,4 @@ TEST(GitHubSignInSignOut, RemovesTheTokenThenTheAccount) {
     EXPECT_EQ(locked.states->stored, signedIn(u"mona"_s));
 }
 
-} // namespace
+} // namespace githubsignintest

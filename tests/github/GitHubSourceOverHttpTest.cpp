@@ -18,7 +18,7 @@ using namespace Qt::StringLiterals;
 using namespace pellans;
 using namespace pellans::test;
 
-namespace {
+namespace githubsourceoverhttptest {
 
 using Kind = FakeGitHub::Kind;
 using Results = QMap<QString, SourceResult>;
@@ -346,4 +346,4 @@ TEST(GitHubSourceOverHttp, ARefreshCostsAFixedNumberOfRequests) {
     }
 }
 
-} // namespace
+} // namespace githubsourceoverhttptest

@@ -11,7 +11,7 @@ using namespace Qt::StringLiterals;
 using namespace pellans;
 using namespace pellans::test;
 
-namespace {
+namespace githubsourcetest {
 
 using Kind = FakeGitHub::Kind;
 using Results = QMap<QString, SourceResult>;
@@ -326,4 +326,4 @@ TEST(GitHubThreadOperations, LinearOperationsGiveTheDefaults) {
     EXPECT_EQ(rig.transport->requestCount(), 0);
 }
 
-} // namespace
+} // namespace githubsourcetest

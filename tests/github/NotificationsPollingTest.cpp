@@ -12,7 +12,7 @@ using namespace Qt::StringLiterals;
 using namespace pellans;
 using namespace pellans::test;
 
-namespace {
+namespace notificationspollingtest {
 
 using pellans::test::PrintTo;
 
@@ -498,4 +498,4 @@ TEST(NotificationsPollingThreads, LeaveOutThreadsOffGitHubAndReadMissingUnreadAs
               (Author{u"o"_s, Url(u"https://avatars.githubusercontent.com/u/9"_s)}));
 }
 
-} // namespace
+} // namespace notificationspollingtest

@@ -10,7 +10,7 @@ using namespace Qt::StringLiterals;
 using namespace pellans;
 using namespace pellans::test;
 
-namespace {
+namespace threadactionstest {
 
 using pellans::test::PrintTo;
 
@@ -234,4 +234,4 @@ TEST(ThreadActionsMarkAllRead, AFailingLoadSendsNothing) {
     EXPECT_EQ(a.transport->requestCount(), 0);
 }
 
-} // namespace
+} // namespace threadactionstest

@@ -8,7 +8,7 @@
 using namespace Qt::StringLiterals;
 using namespace pellans;
 
-namespace {
+namespace threadjsontest {
 
 using pellans::test::PrintTo;
 
@@ -215,4 +215,4 @@ TEST(ThreadJSONDecode, FailsOnAMissingOrMistypedRequiredMember) {
         EXPECT_THROW(ThreadJSON::decode(json(text), {}), DecodeError) << text;
 }
 
-} // namespace
+} // namespace threadjsontest

@@ -11,7 +11,7 @@ using namespace Qt::StringLiterals;
 using namespace pellans;
 using namespace pellans::test;
 
-namespace {
+namespace threadsubjectstest {
 
 NotificationThread makeThread(const QString& id, ItemKind kind, std::optional<qint64> number,
                               const QString& url, const QString& title = u"T"_s,
@@ -259,4 +259,4 @@ TEST(GitHubThreadItem, KeepsTheSubjectsStateWithTheThreadsDate) {
     EXPECT_EQ(item.repositoryOwner, thread.repositoryOwner);
 }
 
-} // namespace
+} // namespace threadsubjectstest

@@ -16,7 +16,7 @@ using namespace Qt::StringLiterals;
 using namespace pellans;
 using pellans::test::run;
 
-namespace {
+namespace keychaintokenstoretest {
 
 using pellans::test::PrintTo;
 
@@ -198,4 +198,4 @@ TEST(KeychainTokenStore, TheApplicationsTwoItems) {
     EXPECT_EQ(linear->label(), u"Pellans: Linear"_s);
 }
 
-} // namespace
+} // namespace keychaintokenstoretest

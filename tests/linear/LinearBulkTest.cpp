@@ -14,7 +14,7 @@ using namespace pellans;
 using namespace pellans::test::linear;
 using pellans::test::date;
 
-namespace {
+namespace linearbulktest {
 
 // One node of the every-notification query.
 QJsonObject every(const QString& id, std::optional<QString> issueId, bool read = false,
@@ -483,4 +483,4 @@ TEST(LinearMarkingRead, ASnoozedUnreadNotificationKeepsItsIssueUnread) {
     EXPECT_EQ(aliasesOf(f.mutations()[0]), LinearSourceParts::aliases(2));
 }
 
-} // namespace
+} // namespace linearbulktest

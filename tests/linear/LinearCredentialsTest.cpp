@@ -12,7 +12,7 @@ using pellans::test::compact;
 using pellans::test::date;
 using pellans::test::json;
 
-namespace {
+namespace linearcredentialstest {
 
 class TextStore : public TokenStore {
 public:
@@ -135,4 +135,4 @@ TEST(LinearCredentials, ConnectionAndHeader) {
     EXPECT_EQ(tokens(QDateTime::currentDateTimeUtc()).headerValue(), u"Bearer access"_s);
 }
 
-} // namespace
+} // namespace linearcredentialstest

@@ -11,7 +11,7 @@ using namespace pellans;
 using namespace pellans::test::linear;
 using pellans::test::date;
 
-namespace {
+namespace linearinboxtest {
 
 using pellans::test::PrintTo;
 
@@ -440,4 +440,4 @@ TEST(LinearInboxItems, NotifierRules) {
     }
 }
 
-} // namespace
+} // namespace linearinboxtest

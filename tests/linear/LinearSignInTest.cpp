@@ -20,7 +20,7 @@ using namespace pellans;
 using namespace pellans::test::linear;
 using pellans::test::date;
 
-namespace {
+namespace linearsignintest {
 
 using pellans::test::PrintTo;
 
@@ -808,4 +808,4 @@ TEST(LinearAuthorization, AfterARejection) {
     EXPECT_EQ(j.transport->requestCount(), 0);
 }
 
-} // namespace
+} // namespace linearsignintest

@@ -7,7 +7,7 @@
 using namespace Qt::StringLiterals;
 using namespace pellans;
 
-namespace {
+namespace accountstest {
 
 using pellans::test::PrintTo;
 
@@ -168,4 +168,4 @@ TEST(RefreshWarning, NamesTheFailingSource) {
         (RefreshWarning{both, both, std::nullopt, std::nullopt}));
 }
 
-} // namespace
+} // namespace accountstest

@@ -10,7 +10,7 @@ using namespace pellans;
 using pellans::test::compact;
 using pellans::test::json;
 
-namespace {
+namespace allthreadsruntest {
 
 using pellans::test::PrintTo;
 
@@ -353,4 +353,4 @@ INSTANTIATE_TEST_SUITE_P(
                    "Couldn’t count the threads: GitHub didn’t answer", true}),
     [](const testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.name); });
 
-} // namespace
+} // namespace allthreadsruntest

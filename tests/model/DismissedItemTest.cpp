@@ -11,7 +11,7 @@ using pellans::test::compact;
 using pellans::test::date;
 using pellans::test::json;
 
-namespace {
+namespace dismisseditemtest {
 
 const QDateTime dismissedAt = date("2024-05-01T12:00:00Z");
 const QDateTime later = date("2024-05-02T12:00:00Z");
@@ -173,4 +173,4 @@ TEST(DismissedItemJson, WritesOnlyPresentFields) {
     EXPECT_THROW(fromJson<DismissedItem>(json(R"({"assignedToViewer":"yes"})")), DecodeError);
 }
 
-} // namespace
+} // namespace dismisseditemtest

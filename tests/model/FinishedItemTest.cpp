@@ -12,7 +12,7 @@ using pellans::test::compact;
 using pellans::test::date;
 using pellans::test::json;
 
-namespace {
+namespace finisheditemtest {
 
 const QDateTime now = date("2024-05-10T12:00:00Z");
 constexpr qint64 week = 604800;
@@ -160,4 +160,4 @@ TEST(FinishedItemJson, OptionalKeysAndStrictState) {
                  DecodeError);
 }
 
-} // namespace
+} // namespace finisheditemtest

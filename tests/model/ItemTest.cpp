@@ -10,7 +10,7 @@ using namespace pellans;
 using pellans::test::compact;
 using pellans::test::json;
 
-namespace {
+namespace itemtest {
 
 using pellans::test::PrintTo;
 
@@ -204,4 +204,4 @@ TEST(EnumTexts, ReadOnlyTheirExactStoredTexts) {
     EXPECT_EQ(enumText(CiStatus::pending), u"pending"_s);
 }
 
-} // namespace
+} // namespace itemtest

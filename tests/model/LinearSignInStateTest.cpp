@@ -9,7 +9,7 @@ using namespace pellans;
 using pellans::test::compact;
 using pellans::test::json;
 
-namespace {
+namespace linearsigninstatetest {
 
 using pellans::test::PrintTo;
 
@@ -129,4 +129,4 @@ INSTANTIATE_TEST_SUITE_P(
                     u"Linear didn’t connect: x"_s, true}),
     [](const testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.name); });
 
-} // namespace
+} // namespace linearsigninstatetest

@@ -5,7 +5,7 @@
 using namespace Qt::StringLiterals;
 using namespace pellans;
 
-namespace {
+namespace linearurltest {
 
 TEST(LinearURL, AcceptsOnlySecureLinearAddressesWithoutUserOrPort) {
     const std::vector<std::pair<QString, bool>> cases{
@@ -30,4 +30,4 @@ TEST(LinearURL, AcceptsOnlySecureLinearAddressesWithoutUserOrPort) {
     }
 }
 
-} // namespace
+} // namespace linearurltest

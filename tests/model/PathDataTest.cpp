@@ -41,7 +41,7 @@ void PrintTo(const PathCommand& command, std::ostream* out) {
 
 } // namespace pellans
 
-namespace {
+namespace pathdatatest {
 
 using pellans::test::PrintTo;
 
@@ -290,4 +290,4 @@ TEST(PathParsingFuzz, EndsOnRandomInput) {
     }
 }
 
-} // namespace
+} // namespace pathdatatest

@@ -9,7 +9,7 @@ using namespace pellans;
 using pellans::test::compact;
 using pellans::test::json;
 
-namespace {
+namespace pellantest {
 
 using pellans::test::PrintTo;
 
@@ -126,4 +126,4 @@ TEST(Pellan, ListsUnreadItemsOnlyWhereOfferedAndChosen) {
     EXPECT_FALSE(Pellan::issues().showsUnreadsOnly({u"issues"_s}));
 }
 
-} // namespace
+} // namespace pellantest

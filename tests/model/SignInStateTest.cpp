@@ -10,7 +10,7 @@ using namespace pellans;
 using pellans::test::compact;
 using pellans::test::json;
 
-namespace {
+namespace signinstatetest {
 
 using pellans::test::PrintTo;
 
@@ -111,4 +111,4 @@ TEST(SignInState, EqualityCoversTheWholeDeviceCode) {
     EXPECT_EQ(enumFromText<SignInError>(u"Denied"), std::nullopt);
 }
 
-} // namespace
+} // namespace signinstatetest

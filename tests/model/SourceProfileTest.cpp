@@ -5,7 +5,7 @@
 using namespace Qt::StringLiterals;
 using namespace pellans;
 
-namespace {
+namespace sourceprofiletest {
 
 TEST(SourceProfile, ProblemSentencesByFailure) {
     const SourceProfile& github = profile(SourceName::github);
@@ -58,4 +58,4 @@ TEST(SourceProfile, SourcePagesArePrefixedExactly) {
     EXPECT_FALSE(profile(SourceName::linear).isPage(Url(u"https://github.com/pulls"_s)));
 }
 
-} // namespace
+} // namespace sourceprofiletest

@@ -12,7 +12,7 @@ using namespace pellans;
 using pellans::test::compact;
 using pellans::test::json;
 
-namespace {
+namespace sourceresultstest {
 
 using pellans::test::PrintTo;
 
@@ -196,4 +196,4 @@ TEST(Source, DefaultAnswersSendNothingAndCallNoCallback) {
     EXPECT_EQ(calls, 0);
 }
 
-} // namespace
+} // namespace sourceresultstest

@@ -10,7 +10,7 @@
 
 using namespace pellans;
 
-namespace {
+namespace animationtest {
 
 // A monotonic clock that the test moves.
 struct ManualClock {
@@ -212,4 +212,4 @@ TEST(FrameDriver, RunsOnlyWhileSomethingMoves) {
     EXPECT_FALSE(driver.isRunning());
 }
 
-} // namespace
+} // namespace animationtest

@@ -20,7 +20,7 @@
 using namespace pellans;
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace collapsedbadgetest {
 
 // The two fields of a Pellan view the badge filter reads.
 struct View {
@@ -243,4 +243,4 @@ TEST(CollapsedBadge, Snapshot) {
     test::saveSnapshot(image, u"collapsed-badge"_s);
 }
 
-} // namespace
+} // namespace collapsedbadgetest

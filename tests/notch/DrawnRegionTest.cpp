@@ -16,7 +16,7 @@ using namespace pellans;
 using namespace pellans::test;
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace drawnregiontest {
 
 TEST(NotchRootViewDrawnRegion, HoldsEveryPaintedPixelAndNoEmptyOneOnEachEdgeAndRatio) {
     for (const NotchEdge edge :
@@ -81,4 +81,4 @@ TEST(NotchRootViewDrawnRegion, IsAnnouncedWhenTheCardChangesAndNotOnAQuietFrame)
     EXPECT_FALSE((before - f.root.drawnRegion(1)).isEmpty()) << "the card's old extent is left out";
 }
 
-} // namespace
+} // namespace drawnregiontest

@@ -17,7 +17,7 @@ using namespace pellans;
 using namespace Qt::StringLiterals;
 using Role = TypeScale::Role;
 
-namespace {
+namespace markstest {
 
 const VectorMark square{16, 16, u"M0 0H16V16H0Z"_s};
 
@@ -273,4 +273,4 @@ TEST(Marks, Snapshot) {
     test::saveSnapshot(image, u"marks"_s);
 }
 
-} // namespace
+} // namespace markstest

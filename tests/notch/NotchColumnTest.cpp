@@ -20,7 +20,7 @@ using namespace pellans;
 using namespace Qt::StringLiterals;
 using Kind = ColumnCell::Kind;
 
-namespace {
+namespace notchcolumntest {
 
 struct ManualClock {
     std::shared_ptr<double> seconds = std::make_shared<double>(20);
@@ -320,4 +320,4 @@ TEST(NotchColumn, Snapshot) {
     test::saveSnapshot(image, u"notch-column"_s);
 }
 
-} // namespace
+} // namespace notchcolumntest

@@ -19,7 +19,7 @@ using namespace pellans;
 using namespace pellans::test;
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace notchcontrolstest {
 
 NotchStage standardStage(NotchEdge edge = NotchEdge::right, TextSize size = TextSize::standard) {
     return NotchStage::make(geometryOn(plainScreen(), edge, size),
@@ -129,4 +129,4 @@ TEST(GripGoo, DrawsNothingAtZeroAndMeltsWhileLiquid) {
     saveSnapshot(plain, u"goo-plain"_s);
 }
 
-} // namespace
+} // namespace notchcontrolstest

@@ -14,7 +14,7 @@ using namespace pellans;
 using namespace pellans::test;
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace notchrootsnapshottest {
 
 // A busy backdrop, so that glass shows what lies behind it.
 void paintBackdrop(QPainter& painter, const QRectF& area) {
@@ -121,4 +121,4 @@ INSTANTIATE_TEST_SUITE_P(EveryEdge, RootSnapshots,
                                     rawValue(info.param.surface).toStdString();
                          });
 
-} // namespace
+} // namespace notchrootsnapshottest

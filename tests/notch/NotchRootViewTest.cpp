@@ -24,7 +24,7 @@ using namespace pellans::test;
 using namespace Qt::StringLiterals;
 using Phase = NotchPresence::Phase;
 
-namespace {
+namespace notchrootviewtest {
 
 NotchFocus focusOn(const QString& cell, bool gear = false) {
     return {cell, gear, false, false, {}};
@@ -598,4 +598,4 @@ TEST(ClickOutsideMenu, ClosesTheMenusOnAClickAndStaysOutOfTheAccessibilityTree) 
     EXPECT_TRUE(element->state().invisible);
 }
 
-} // namespace
+} // namespace notchrootviewtest

@@ -11,7 +11,7 @@
 using namespace pellans;
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace shapestest {
 
 bool allFinite(const QPainterPath& path) {
     for (int i = 0; i < path.elementCount(); ++i) {
@@ -236,4 +236,4 @@ TEST(Shapes, Snapshot) {
     test::saveSnapshot(image, u"shapes"_s);
 }
 
-} // namespace
+} // namespace shapestest

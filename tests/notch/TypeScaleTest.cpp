@@ -9,7 +9,7 @@ using namespace pellans;
 using namespace Qt::StringLiterals;
 using Role = TypeScale::Role;
 
-namespace {
+namespace typescaletest {
 
 TEST(TypeScale, PixelSizesByRoleAndTextSize) {
     // small, standard, large, extra large
@@ -106,4 +106,4 @@ TEST(TypeScale, FaintTextIsStrongerWithIncreasedContrast) {
     EXPECT_EQ(faint(QColor(10, 20, 30), true).rgb(), QColor(10, 20, 30).rgb());
 }
 
-} // namespace
+} // namespace typescaletest

@@ -24,7 +24,7 @@
 using namespace Qt::StringLiterals;
 
 namespace pellans::test {
-namespace {
+namespace notchcontrollertest {
 
 using Phase = NotchPresence::Phase;
 
@@ -586,5 +586,5 @@ TEST(NotchControllerTest, IdleOnlyThePointerPollRuns) {
     EXPECT_EQ(controller.observations(), observed);
 }
 
-} // namespace
+} // namespace notchcontrollertest
 } // namespace pellans::test

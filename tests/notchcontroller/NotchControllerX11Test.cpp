@@ -37,7 +37,7 @@
 using namespace Qt::StringLiterals;
 
 namespace pellans::test {
-namespace {
+namespace notchcontrollerx11test {
 
 constexpr xcb_keysym_t escapeKeysym = 0xff1b; // XK_Escape
 // A spot of the screen far from the Notch and the plain window.
@@ -281,5 +281,5 @@ TEST_F(NotchControllerX11Test, AfterRefreshFromTheContextMenuThePointerMovingAwa
     EXPECT_FALSE(rig.window().hover().isOnNotch);
 }
 
-} // namespace
+} // namespace notchcontrollerx11test
 } // namespace pellans::test

@@ -7,7 +7,7 @@
 using namespace Qt::StringLiterals;
 using namespace pellans;
 
-namespace {
+namespace badgefiltertest {
 
 PellanView viewOf(const Pellan& pellan, std::optional<qint64> count) {
     PellanView view;
@@ -80,4 +80,4 @@ TEST(BadgeFilter, AnUncountedViewAfterACountedOneStillHides) {
     EXPECT_FALSE(hasSomethingToShow(Badge::reviewsRequested(-1)));
 }
 
-} // namespace
+} // namespace badgefiltertest

@@ -12,7 +12,7 @@ using namespace std::chrono_literals;
 using namespace pellans;
 using pellans::test::date;
 
-namespace {
+namespace notchattentiontest {
 
 const QString notifications = u"notifications"_s;
 const QString pullRequests = u"pull-requests"_s;
@@ -350,4 +350,4 @@ TEST(NotchAttention, NextDeadlineIsTheNextFadeOrEnd) {
     EXPECT_EQ(attention.nextDeadline(), t1.addMSecs(-400));
 }
 
-} // namespace
+} // namespace notchattentiontest

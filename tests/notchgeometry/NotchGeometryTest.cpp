@@ -13,7 +13,7 @@ using pellans::test::geometryOn;
 using pellans::test::notchedScreen;
 using pellans::test::plainScreen;
 
-namespace {
+namespace notchgeometrytest {
 
 TEST(ScreenSpace, FlipsQtRectanglesIntoTheYUpSpaceAndBack) {
     const QRectF topBar(0, 0, 1440, 25); // Qt: y grows downward from the top
@@ -309,4 +309,4 @@ TEST(NotchHover, ReportsOnlyChanges) {
     EXPECT_EQ(hover.update({}, QPointF(5, 5)), std::nullopt);
 }
 
-} // namespace
+} // namespace notchgeometrytest

@@ -10,7 +10,7 @@ using pellans::test::geometryOn;
 using pellans::test::plainScreen;
 using Phase = NotchPresence::Phase;
 
-namespace {
+namespace notchlayouttest {
 
 const QStringList fourCells{u"a"_s, u"b"_s, u"c"_s, u"d"_s};
 
@@ -270,4 +270,4 @@ TEST(NotchLayout, SignalsComeAfterEveryStore) {
     EXPECT_TRUE(stageWasNew);
 }
 
-} // namespace
+} // namespace notchlayouttest

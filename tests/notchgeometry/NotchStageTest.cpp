@@ -12,7 +12,7 @@ using pellans::test::geometryOn;
 using pellans::test::plainScreen;
 using Phase = NotchPresence::Phase;
 
-namespace {
+namespace notchstagetest {
 
 const QStringList fourCells{u"a"_s, u"b"_s, u"c"_s, u"d"_s};
 
@@ -291,4 +291,4 @@ TEST(NotchStage, BeadsSeparateIntoTwoLinesOfThree) {
     EXPECT_GT(mid[0].spread, mid[5].spread);
 }
 
-} // namespace
+} // namespace notchstagetest

@@ -8,7 +8,7 @@
 using namespace Qt::StringLiterals;
 using namespace pellans;
 
-namespace {
+namespace notchvaluestest {
 
 TEST(NotchMetrics, ScalesDesignSizesRoundingHalfAwayFromZero) {
     const std::array<qreal, 4> sixtyFive{65, 75, 85, 98};
@@ -70,4 +70,4 @@ TEST(NotchEdge, PlacesABandFlushAgainstTheEdge) {
     }
 }
 
-} // namespace
+} // namespace notchvaluestest

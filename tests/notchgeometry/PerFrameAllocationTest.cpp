@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <new>
 
-namespace {
+namespace perframeallocationtest {
 
 bool watching = false;
 int allocations = 0;
@@ -21,7 +21,7 @@ void countAllocation() {
         ++allocations;
 }
 
-} // namespace
+} // namespace perframeallocationtest
 
 #if defined(__SANITIZE_ADDRESS__)
 
@@ -29,7 +29,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(con
                                                                              std::size_t),
                                                          void (*free_hook)(const volatile void*));
 
-namespace {
+namespace perframeallocationtest {
 
 const bool hooked = [] {
     return __sanitizer_install_malloc_and_free_hooks(
@@ -37,11 +37,11 @@ const bool hooked = [] {
                [](const volatile void*) {}) != 0;
 }();
 
-} // namespace
+} // namespace perframeallocationtest
 
 #else
 
-namespace {
+namespace perframeallocationtest {
 
 const bool hooked = false;
 
@@ -52,7 +52,7 @@ void* allocate(std::size_t size) {
     throw std::bad_alloc();
 }
 
-} // namespace
+} // namespace perframeallocationtest
 
 void* operator new(std::size_t size) {
     return allocate(size);
@@ -78,7 +78,7 @@ void operator delete[](void* p, std::size_t) noexcept {
 using namespace Qt::StringLiterals;
 using namespace pellans;
 
-namespace {
+namespace perframeallocationtest {
 
 // Counts the allocations of `work`.
 template <typename Work>
@@ -121,4 +121,4 @@ TEST(PerFrame, UnfoldingGripAndArcAllocateNothing) {
     }
 }
 
-} // namespace
+} // namespace perframeallocationtest

@@ -10,7 +10,7 @@
 
 using namespace pellans;
 
-namespace {
+namespace restingarctest {
 
 const RestingArc topArc{NotchEdge::top, QPointF(100, 100), 10, 2, 3};
 
@@ -103,4 +103,4 @@ TEST(NotchAnimations, ShareTheirTimings) {
     EXPECT_NEAR(out.valueForProgress(1), 1, 1e-9);
 }
 
-} // namespace
+} // namespace restingarctest

@@ -34,7 +34,7 @@
 using namespace Qt::StringLiterals;
 
 namespace pellans::test {
-namespace {
+namespace notchscreentest {
 
 // What lies below the Notch: a plain window over the whole screen, and the root window
 // behind it, both in this colour.
@@ -374,5 +374,5 @@ TEST_F(NotchScreenCardTest, WithACompositingManagerAShrunkCardLeavesNothingBehin
     checkShrink(/*composited=*/true);
 }
 
-} // namespace
+} // namespace notchscreentest
 } // namespace pellans::test

@@ -18,7 +18,7 @@ using namespace pellans;
 using namespace pellans::test;
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace appmodelactionstest {
 
 // Records the commands the model sends and answers each on a later turn.
 class RecordingActor : public CommandActor {
@@ -117,4 +117,4 @@ TEST(AppModelActions, TheChipTogglesTheModelsFinishedList) {
     EXPECT_TRUE(world.actor->opened.isEmpty());
 }
 
-} // namespace
+} // namespace appmodelactionstest

@@ -15,7 +15,7 @@ using namespace pellans;
 using namespace pellans::test;
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace appmodelcardmodeltest {
 
 // Logs what it is asked, "refresh" or "run <case index>", and answers when its gate opens.
 class GatedActor : public CommandActor {
@@ -140,4 +140,4 @@ TEST(AppModelCardModel, HandsTheCardsGesturesToTheModel) {
     EXPECT_EQ(world.actor->calls.size(), 2);
 }
 
-} // namespace
+} // namespace appmodelcardmodeltest

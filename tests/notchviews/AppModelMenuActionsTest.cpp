@@ -16,7 +16,7 @@ using namespace pellans;
 using namespace pellans::test;
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace appmodelmenuactionstest {
 
 // Keeps the Notch commands the model sends.
 class NotchCommandActor : public CommandActor {
@@ -109,4 +109,4 @@ TEST(AppModelMenuActions, RowsOpenTheirMenuInTheModelAndTheCanvasFollows) {
     EXPECT_EQ(world.actor->commands.size(), 1);
 }
 
-} // namespace
+} // namespace appmodelmenuactionstest

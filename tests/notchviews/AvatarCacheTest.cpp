@@ -14,7 +14,7 @@ using namespace pellans;
 using namespace pellans::test;
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace avatarcachetest {
 
 QString avatarAddress(int n) {
     return u"https://avatars.githubusercontent.com/u/"_s + QString::number(n);
@@ -305,4 +305,4 @@ TEST(NetworkTransportBodyLimit, RefusesABodyPastItsLimit) {
     EXPECT_EQ(run(transport.send(big)).body.size(), 2 * 1024 * 1024) << "no limit, no cut";
 }
 
-} // namespace
+} // namespace avatarcachetest

@@ -16,7 +16,7 @@ using namespace pellans;
 using namespace pellans::test;
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace cardsnapshotstest {
 
 // The notifications card with rows under two day headings, a count, the switch and its
 // actions; cut off with more to load.
@@ -160,4 +160,4 @@ TEST(CardSnapshot, SavesARowLeaving) {
     saveSnapshot(renderOnNotch(card), u"card-rowCollapsing"_s);
 }
 
-} // namespace
+} // namespace cardsnapshotstest

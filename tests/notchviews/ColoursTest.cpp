@@ -12,7 +12,7 @@ using namespace pellans::test;
 using namespace Qt::StringLiterals;
 using Level = ViewEnvironment::Level;
 
-namespace {
+namespace colourstest {
 
 TEST(ColorFromHex, ReadsHashAndSixHexDigitsOnly) {
     const std::optional<QColor> green = colorFromHex(u"#3fb950");
@@ -94,4 +94,4 @@ TEST(ViewEnvironment, TypeScaleFollowsTextSizeAndSystemBoldText) {
     EXPECT_EQ(world.environment.font(TypeScale::Role::count).weight(), QFont::Bold);
 }
 
-} // namespace
+} // namespace colourstest

@@ -16,7 +16,7 @@ using namespace pellans;
 using namespace pellans::test;
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace finishedtest {
 
 RecentlyFinishedView finishedView(int rows, qint64 unseen) {
     RecentlyFinishedView view;
@@ -161,4 +161,4 @@ TEST(FinishedRow, StatusKeepsItsGapAndTheLineItsTrailingPadding) {
     EXPECT_DOUBLE_EQ(l.status.rect.top(), l.referenceAndAge.rect.top()) << "one line";
 }
 
-} // namespace
+} // namespace finishedtest

@@ -15,7 +15,7 @@ using namespace pellans;
 using namespace pellans::test;
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace itemrowtest {
 
 // One canvas of item rows in a shown window, driven by QTest.
 struct ItemRows {
@@ -313,9 +313,9 @@ TEST(ItemRow, HeightsGrowWithTheTextSize) {
     }
 }
 
-} // namespace
+} // namespace itemrowtest
 
-namespace {
+namespace itemrowtest {
 
 TEST(DismissButtonWidget, HoverFillsAndAClickDismisses) {
     ViewWorld world(TextSize::large);
@@ -342,4 +342,4 @@ TEST(DismissButtonWidget, HoverFillsAndAClickDismisses) {
     EXPECT_EQ(button->sizeHint(), QSize(18, 18));
 }
 
-} // namespace
+} // namespace itemrowtest

@@ -22,7 +22,7 @@ using namespace pellans;
 using namespace pellans::test;
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace loadmoretest {
 
 PellanView cutOffView() {
     PellanView view = loadedView(Pellan::notifications(), threadRows(2));
@@ -266,4 +266,4 @@ TEST(RunStatusLine, WrapsALongTextToTwoLinesAtMost) {
     EXPECT_EQ(line.height(), std::ceil(metrics.lineSpacing() + metrics.height()));
 }
 
-} // namespace
+} // namespace loadmoretest

@@ -20,7 +20,7 @@ using namespace pellans;
 using namespace pellans::test;
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace menufittest {
 
 using ConfirmedAction = MoreActionsView::ConfirmedAction;
 
@@ -142,4 +142,4 @@ TEST(MenuFit, WidthLimitIsTheRoomFromTheAnchoredEdgeToThePadding) {
     }
 }
 
-} // namespace
+} // namespace menufittest

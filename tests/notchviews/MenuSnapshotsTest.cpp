@@ -17,7 +17,7 @@ using namespace pellans;
 using namespace pellans::test;
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace menusnapshotstest {
 
 // Images laid side by side in columns, each column's images one under the other.
 QImage sheetOf(const QList<QList<QImage>>& columns) {
@@ -220,4 +220,4 @@ TEST(MenuSnapshots, MoreActionsMenuStatesAtFourSizes) {
     EXPECT_TRUE(QFileInfo::exists(saveSnapshot(sheetOf(columns), u"more-actions-menu"_s)));
 }
 
-} // namespace
+} // namespace menusnapshotstest

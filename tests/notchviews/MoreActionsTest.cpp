@@ -18,7 +18,7 @@ using namespace pellans;
 using namespace pellans::test;
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace moreactionstest {
 
 using ConfirmedAction = MoreActionsView::ConfirmedAction;
 
@@ -396,4 +396,4 @@ TEST(MoreActionsMenu, UnderReducedMotionAGroupChangesAtOnce) {
     EXPECT_EQ(menu->size(), menu->sizeHint());
 }
 
-} // namespace
+} // namespace moreactionstest

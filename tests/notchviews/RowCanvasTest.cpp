@@ -11,7 +11,7 @@ using namespace pellans;
 using namespace pellans::test;
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace rowcanvastest {
 
 std::vector<RowEntry> entries(const QList<ItemRowView>& views) {
     std::vector<RowEntry> out;
@@ -96,4 +96,4 @@ TEST(RowCanvas, HostsItemAndFinishedRowsSideBySide) {
     EXPECT_NE(dynamic_cast<FinishedRowPainter*>(canvas.painterAt(0)), nullptr);
 }
 
-} // namespace
+} // namespace rowcanvastest

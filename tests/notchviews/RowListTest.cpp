@@ -12,7 +12,7 @@ using namespace pellans;
 using namespace pellans::test;
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace rowlisttest {
 
 using EntryId = RowList::EntryId;
 
@@ -340,4 +340,4 @@ TEST(RowList, ARepeatedRowIdShowsTheFirstRowOnceAndIsLoggedOnce) {
     EXPECT_TRUE(warnings.first().contains(u"1"_s));
 }
 
-} // namespace
+} // namespace rowlisttest

@@ -22,7 +22,7 @@ using namespace pellans;
 using namespace pellans::test;
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace sectiontest {
 
 PellanView notLoaded(const Pellan& pellan) {
     PellanView view;
@@ -404,4 +404,4 @@ TEST(UnreadsOnlySwitch, SizesItsSegmentsByTheTextSize) {
     }
 }
 
-} // namespace
+} // namespace sectiontest

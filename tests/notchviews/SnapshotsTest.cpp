@@ -17,7 +17,7 @@ using namespace pellans;
 using namespace pellans::test;
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace snapshotstest {
 
 // Item rows of every shape: all parts; a Linear reason with its state below; a reason
 // alone, unread; no dismiss and passing checks; long texts that must give way.
@@ -170,4 +170,4 @@ TEST(Snapshots, FinishedListsAndChipsAtFourSizes) {
     EXPECT_TRUE(QFileInfo::exists(saveSnapshot(sheet, u"finished-list"_s)));
 }
 
-} // namespace
+} // namespace snapshotstest

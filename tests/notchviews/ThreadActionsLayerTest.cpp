@@ -14,7 +14,7 @@ using namespace pellans;
 using namespace pellans::test;
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace threadactionslayertest {
 
 QList<ThreadRowView> manyThreads(int count) {
     QList<ThreadRowView> rows;
@@ -251,4 +251,4 @@ TEST(ThreadActionsLayer, ALongEntryWrapsWithinTheRoomToTheContentsPadding) {
     EXPECT_EQ(menu.top(), qRound(button.bottom() + 4));
 }
 
-} // namespace
+} // namespace threadactionslayertest

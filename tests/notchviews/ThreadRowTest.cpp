@@ -19,7 +19,7 @@ using namespace pellans;
 using namespace pellans::test;
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace threadrowtest {
 
 TypeScale scaleOf(TextSize size) {
     return TypeScale{size, false};
@@ -388,4 +388,4 @@ TEST(KindGlyph, EveryKindHasAGlyphOfItsOwnInsideTheBox) {
     EXPECT_EQ(seen.size(), 16);
 }
 
-} // namespace
+} // namespace threadrowtest

@@ -15,7 +15,7 @@
 using namespace Qt::StringLiterals;
 
 namespace pellans::test {
-namespace {
+namespace notchwindowoffscreentest {
 
 TEST(NotchWindowOffscreenTest, TakesItsFrameAndReportsThePointerWithoutX11) {
     ASSERT_EQ(QGuiApplication::platformName(), u"offscreen"_s);
@@ -95,5 +95,5 @@ TEST(NotchWindowOffscreenTest, ThePollReportsAPointerThatMovedWithoutAnEvent) {
     EXPECT_EQ(pointers.size(), 1) << "the end of the move checks once";
 }
 
-} // namespace
+} // namespace notchwindowoffscreentest
 } // namespace pellans::test

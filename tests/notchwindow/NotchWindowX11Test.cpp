@@ -33,7 +33,7 @@
 using namespace Qt::StringLiterals;
 
 namespace pellans::test {
-namespace {
+namespace notchwindowx11test {
 
 constexpr xcb_keysym_t altKeysym = 0xffe9;     // XK_Alt_L
 constexpr xcb_keysym_t controlKeysym = 0xffe3; // XK_Control_L
@@ -606,5 +606,5 @@ TEST_F(NotchWindowX11Test, SnapshotsOverAPlainWindow) {
     x.destroyWindow(below);
 }
 
-} // namespace
+} // namespace notchwindowx11test
 } // namespace pellans::test

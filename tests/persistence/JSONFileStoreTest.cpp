@@ -29,7 +29,7 @@ using pellans::test::date;
 using pellans::test::json;
 using pellans::test::run;
 
-namespace {
+namespace jsonfilestoretest {
 
 using pellans::test::PrintTo;
 
@@ -615,4 +615,4 @@ TEST(JSONFileStoreLocation, IsTheUsersDataFolder) {
         qputenv("XDG_DATA_HOME", saved);
 }
 
-} // namespace
+} // namespace jsonfilestoretest

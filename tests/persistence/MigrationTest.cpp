@@ -9,7 +9,7 @@
 using namespace pellans;
 using pellans::test::run;
 
-namespace {
+namespace migrationtest {
 
 // An in-memory store that records the migration's calls and can fail one of them.
 class RecordingStore : public InMemoryStore {
@@ -201,4 +201,4 @@ TEST(DroppedPellansNote, NamesTheDroppedPellans) {
               prefix + u"A, B and C."_s);
 }
 
-} // namespace
+} // namespace migrationtest

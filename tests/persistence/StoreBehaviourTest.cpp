@@ -15,7 +15,7 @@ using namespace pellans;
 using pellans::test::date;
 using pellans::test::run;
 
-namespace {
+namespace storebehaviourtest {
 
 using pellans::test::PrintTo;
 
@@ -299,4 +299,4 @@ TEST(JSONFileStore, HandsBackAllFourPellansArrangedAsSet) {
     EXPECT_EQ(run(JSONFileStore(directory.path()).pellans()), pellans);
 }
 
-} // namespace
+} // namespace storebehaviourtest

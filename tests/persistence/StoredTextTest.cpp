@@ -16,7 +16,7 @@
 using namespace pellans;
 using pellans::test::date;
 
-namespace {
+namespace storedtexttest {
 
 // ---- Random documents ----
 
@@ -369,4 +369,4 @@ TEST(StoredText, RefusesFilesNestedTooDeeply) {
     }
 }
 
-} // namespace
+} // namespace storedtexttest

@@ -15,7 +15,7 @@ using namespace pellans;
 using pellans::test::compact;
 using pellans::test::json;
 
-namespace {
+namespace storedvaluestest {
 
 NotificationThread bareThread() {
     return NotificationThread{u"1"_s,
@@ -121,4 +121,4 @@ TEST(LegacyPellanJson, ReadsOptionalMembersAndNeedsTheRequiredOnes) {
     EXPECT_THROW(fromJson<LegacyPellan>(json(R"({"id":"a","name":"Mine"})")), DecodeError);
 }
 
-} // namespace
+} // namespace storedvaluestest

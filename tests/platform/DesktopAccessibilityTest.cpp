@@ -15,11 +15,12 @@
 #include <optional>
 
 using namespace Qt::StringLiterals;
+
+namespace desktopaccessibilitytest {
+
 using namespace pellans;
 using pellans::test::FakePortal;
 using pellans::test::PrivateSessionBus;
-
-namespace desktopaccessibilitytest {
 
 using pellans::test::PrintTo;
 

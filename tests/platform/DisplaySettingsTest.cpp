@@ -14,7 +14,7 @@
 using namespace Qt::StringLiterals;
 using namespace pellans;
 
-namespace {
+namespace displaysettingstest {
 
 // Not X11's Display, which the Qt headers declare too.
 using Display = pellans::Display;
@@ -234,4 +234,4 @@ TEST(ScreenDisplaysTest, AScreenWithNothingToGoByIsLeftOut) {
     EXPECT_EQ(ScreenDisplays::screenWithID(u"unknown"_s), nullptr);
 }
 
-} // namespace
+} // namespace displaysettingstest

@@ -9,7 +9,7 @@
 using namespace Qt::StringLiterals;
 using namespace pellans;
 
-namespace {
+namespace escapehotkeytest {
 
 // A grab that records what it is asked and presses Escape when the test says so.
 class FakeGrab : public EscapeKeyGrab {
@@ -151,4 +151,4 @@ TEST(EscapeHotKeyTest, WithoutX11NothingIsRegistered) {
     EXPECT_EQ(warnings.count(), 1);
 }
 
-} // namespace
+} // namespace escapehotkeytest

@@ -14,7 +14,7 @@
 using namespace Qt::StringLiterals;
 using namespace pellans;
 
-namespace {
+namespace loginitemtest {
 
 // Reads an Exec value back as a desktop session does: first the escapes of string values,
 // then the quoting of arguments, then "%%". Fails the test on anything a session would refuse.
@@ -367,4 +367,4 @@ TEST(LaunchAtLoginTest, RefreshFollowsTheStatusAndSignalsOnlyChanges) {
     EXPECT_EQ(spy.count(), 2);
 }
 
-} // namespace
+} // namespace loginitemtest

@@ -10,7 +10,7 @@
 using namespace Qt::StringLiterals;
 using namespace pellans;
 
-namespace {
+namespace settingsobjectstest {
 
 TEST(SurfaceSettingsTest, RestoresOnlyTheExactTexts) {
     const std::pair<QVariant, NotchSurface> cases[] = {
@@ -85,4 +85,4 @@ TEST(TextSizeSettingsTest, TheSameSizeAgainRewritesWithoutASignal) {
     EXPECT_EQ(TextSizeSettings(settings.get()).size(), TextSize::extraLarge);
 }
 
-} // namespace
+} // namespace settingsobjectstest

@@ -18,7 +18,7 @@ using namespace Qt::StringLiterals;
 using namespace pellans;
 using test::FakeTransport;
 
-namespace {
+namespace updatestest {
 
 TEST(AppVersionTest, ReadsOnlyThreeNumbers) {
     const std::pair<const char*, std::optional<std::array<quint32, 3>>> cases[] = {
@@ -561,4 +561,4 @@ TEST(UpdateDialogTest, OpenDownloadPageAnswersTrue) {
     }
 }
 
-} // namespace
+} // namespace updatestest

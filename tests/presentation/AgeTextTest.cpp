@@ -9,7 +9,7 @@
 using namespace Qt::StringLiterals;
 
 namespace pellans {
-namespace {
+namespace agetexttest {
 
 struct AgeCase {
     const char* name;
@@ -51,5 +51,5 @@ TEST(AgeText, StaysDefinedForIntervalsNoClockGives) {
     EXPECT_TRUE(ageText(std::numeric_limits<double>::infinity()).endsWith(u"y"_s));
 }
 
-} // namespace
+} // namespace agetexttest
 } // namespace pellans

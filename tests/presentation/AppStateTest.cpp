@@ -10,7 +10,7 @@ using test::AppStateInputs;
 using test::gitHubItem;
 using test::storedState;
 
-namespace {
+namespace appstatetest {
 
 const Url avatar(u"https://avatars.githubusercontent.com/u/1"_s);
 
@@ -135,4 +135,4 @@ TEST(AppState, EqualInputsGiveEqualStatesWithEqualHashes) {
     EXPECT_NE(inputs.build(), a);
 }
 
-} // namespace
+} // namespace appstatetest

@@ -8,7 +8,7 @@ using namespace Qt::StringLiterals;
 using namespace pellans;
 using test::rowNow;
 
-namespace {
+namespace finishedrowviewtest {
 
 FinishedItem finished(FinishedItem::State state, std::optional<CloseReason> reason) {
     return FinishedItem{Url(u"https://github.com/octo/api/pull/12"_s),
@@ -67,4 +67,4 @@ TEST(FinishedRowView, RecentOrFutureFinishReadsJustNow) {
     }
 }
 
-} // namespace
+} // namespace finishedrowviewtest

@@ -10,7 +10,7 @@ using test::gitHubItem;
 using test::linearItem;
 using test::rowNow;
 
-namespace {
+namespace itemrowviewtest {
 
 TEST(ItemRowView, PullRequestNeedingReview) {
     Item item = gitHubItem(ItemKind::pullRequest);
@@ -188,4 +188,4 @@ TEST(ItemRowView, WorkflowStates) {
     EXPECT_EQ(workflowTone(u"backlog"_s), StatusTone::neutral);
 }
 
-} // namespace
+} // namespace itemrowviewtest

@@ -5,7 +5,7 @@
 using namespace Qt::StringLiterals;
 using namespace pellans;
 
-namespace {
+namespace linearruntextstest {
 
 using DeletionStep = LinearDeletionRun::Step;
 
@@ -247,4 +247,4 @@ TEST(LinearRunTexts, InboxReadStatusLine) {
         expectStatus(LinearInboxReadRun::statusText(run), row);
 }
 
-} // namespace
+} // namespace linearruntextstest

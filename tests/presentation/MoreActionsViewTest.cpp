@@ -8,7 +8,7 @@
 using namespace Qt::StringLiterals;
 using namespace pellans;
 
-namespace {
+namespace moreactionsviewtest {
 
 using Step = AllThreadsRun::Step;
 using ConfirmedAction = MoreActionsView::ConfirmedAction;
@@ -122,4 +122,4 @@ TEST(MoreActionsView, EveryFieldCounts) {
     EXPECT_NE(MoreActionsView::counting(u"x"_s), MoreActionsView::actions({}));
 }
 
-} // namespace
+} // namespace moreactionsviewtest

@@ -7,7 +7,7 @@
 using namespace Qt::StringLiterals;
 using namespace pellans;
 
-namespace {
+namespace notchcommandtest {
 
 TEST(NotchCommand, CasesKeepTheirIndexAndHashIndexThenPayload) {
     struct Row {
@@ -67,4 +67,4 @@ TEST(NotchCommand, EqualOnlyWithTheSameCaseAndPayload) {
     EXPECT_EQ(commands.size(), 5);
 }
 
-} // namespace
+} // namespace notchcommandtest

@@ -11,7 +11,7 @@ using namespace pellans;
 using test::AppStateInputs;
 using test::storedState;
 
-namespace {
+namespace notchviewtest {
 
 const QTimeZone utc = QTimeZone::utc();
 
@@ -159,4 +159,4 @@ TEST(NotchView, MenuOpenFollowsTheMemory) {
     EXPECT_TRUE(menuOpen(memory));
 }
 
-} // namespace
+} // namespace notchviewtest

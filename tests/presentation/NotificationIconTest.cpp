@@ -8,7 +8,7 @@ using namespace Qt::StringLiterals;
 using namespace pellans;
 using Name = NotificationIcon::Name;
 
-namespace {
+namespace notificationicontest {
 
 TEST(NotificationIcon, RawNamesInTableOrder) {
     const char* const raw[] = {"git-pull-request",
@@ -61,4 +61,4 @@ TEST(NotificationIcon, HashesTellIconsAndOffersApart) {
     EXPECT_EQ(offers.size(), 2);
 }
 
-} // namespace
+} // namespace notificationicontest

@@ -14,7 +14,7 @@ using test::rowNow;
 using Step = AllThreadsRun::Step;
 using DeletionStep = LinearDeletionRun::Step;
 
-namespace {
+namespace pellanheadingtest {
 
 const QTimeZone utc = QTimeZone::utc();
 
@@ -251,4 +251,4 @@ TEST(PellanHeading, WarningTexts) {
     }
 }
 
-} // namespace
+} // namespace pellanheadingtest

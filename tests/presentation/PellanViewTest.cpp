@@ -9,7 +9,7 @@ using namespace pellans;
 using test::gitHubItem;
 using test::rowNow;
 
-namespace {
+namespace pellanviewtest {
 
 const QSet<SourceName> bothSources{SourceName::github, SourceName::linear};
 
@@ -234,4 +234,4 @@ TEST(PellanView, EqualViewsHashEqually) {
     EXPECT_NE(qHash(a), qHash(viewOf(Pellan::notifications(), stateWith(itemsOf(4, false)))));
 }
 
-} // namespace
+} // namespace pellanviewtest

@@ -8,7 +8,7 @@ using namespace Qt::StringLiterals;
 using namespace pellans;
 using test::rowNow;
 
-namespace {
+namespace recentlyfinishedviewtest {
 
 QList<FinishedItem> finished(int count) {
     QList<FinishedItem> items;
@@ -56,4 +56,4 @@ TEST(RecentlyFinishedView, CountsWhatTheUserHasNotSeenFinish) {
     EXPECT_EQ(one->chipText(), u"1 ✓"_s);
 }
 
-} // namespace
+} // namespace recentlyfinishedviewtest

@@ -10,7 +10,7 @@ using namespace pellans;
 using test::gitHubItem;
 using test::linearItem;
 
-namespace {
+namespace rowpartstest {
 
 TEST(RowParts, SpokenAgeSaysJustNowInsteadOfNowAgo) {
     EXPECT_EQ(spokenAge(u"now"_s), u"just now"_s);
@@ -247,4 +247,4 @@ TEST(RowParts, HexColourTextIsSixAsciiHexDigits) {
     EXPECT_FALSE(isHexColorText(u"\uff11\uff12\uff13\uff14\uff15\uff16"));
 }
 
-} // namespace
+} // namespace rowpartstest

@@ -13,7 +13,7 @@ using test::gitHubItem;
 using test::rowNow;
 using Heading = DateGroup::Heading;
 
-namespace {
+namespace rowviewtest {
 
 TEST(RowView, NotificationsPellanMakesThreadRows) {
     Item item = gitHubItem(ItemKind::pullRequest);
@@ -149,4 +149,4 @@ TEST(DateGroup, HeadingsFromTheirExactText) {
     EXPECT_EQ(enumText(Heading::older), u"Older"_s);
 }
 
-} // namespace
+} // namespace rowviewtest

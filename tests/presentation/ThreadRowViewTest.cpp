@@ -12,7 +12,7 @@ using test::rowNow;
 using Name = NotificationIcon::Name;
 using T = StatusTone;
 
-namespace {
+namespace threadrowviewtest {
 
 struct IconCase {
     const char* name;
@@ -289,4 +289,4 @@ TEST(ThreadRowView, Reasons) {
     }
 }
 
-} // namespace
+} // namespace threadrowviewtest

@@ -13,7 +13,7 @@ using namespace pellans;
 using namespace pellans::test;
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace accountcardlifetimetest {
 
 QCoro::Task<void> nothing() {
     co_return;
@@ -54,4 +54,4 @@ TEST(AccountCard, AnActionWhoseFirstStepClosesThePageLeavesTheDeadCardAlone) {
     }
 }
 
-} // namespace
+} // namespace accountcardlifetimetest

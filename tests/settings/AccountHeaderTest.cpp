@@ -11,7 +11,7 @@ using namespace pellans;
 using namespace pellans::test;
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace accountheadertest {
 
 using S = SourceCard::State;
 using Face = AccountAvatarView::Face;
@@ -284,4 +284,4 @@ TEST(MinuteTicker, WaitsForTheNextMinuteOfItsClock) {
     EXPECT_FALSE(manual.isScheduled());
 }
 
-} // namespace
+} // namespace accountheadertest

@@ -11,7 +11,7 @@ using namespace pellans;
 using namespace pellans::test;
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace accountsettingstest {
 
 using S = SourceCard::State;
 
@@ -67,4 +67,4 @@ TEST(AccountSettings, AGestureWithNoRoadEndsAtOnce) {
     run(settings.run(AppCommand::signOut()));
 }
 
-} // namespace
+} // namespace accountsettingstest

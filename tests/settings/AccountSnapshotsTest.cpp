@@ -19,7 +19,7 @@ using namespace pellans;
 using namespace pellans::test;
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace accountsnapshotstest {
 
 using S = SourceCard::State;
 
@@ -174,9 +174,9 @@ TEST(AccountSnapshots, GitHubPageInEveryStatus) {
     }
 }
 
-} // namespace
+} // namespace accountsnapshotstest
 
-namespace {
+namespace accountsnapshotstest {
 
 TEST(AccountsPage, OpenAndShowTheCodeLeaveTheAccountsPageFromInsideItsCards) {
     Window window;
@@ -197,4 +197,4 @@ TEST(AccountsPage, OpenAndShowTheCodeLeaveTheAccountsPageFromInsideItsCards) {
     EXPECT_NE(window.view->findChild<GitHubSettings*>(), nullptr);
 }
 
-} // namespace
+} // namespace accountsnapshotstest

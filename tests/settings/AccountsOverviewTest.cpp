@@ -17,7 +17,7 @@ using namespace pellans;
 using namespace pellans::test;
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace accountsoverviewtest {
 
 using S = SourceCard::State;
 
@@ -265,4 +265,4 @@ TEST(AccountCard, TheLastFetchLineMovesOnWithTheMinute) {
     EXPECT_EQ(page.linear().lastFetch()->text(), u"Last fetch 1m ago"_s);
 }
 
-} // namespace
+} // namespace accountsoverviewtest

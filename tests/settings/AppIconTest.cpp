@@ -15,7 +15,7 @@
 using namespace Qt::StringLiterals;
 
 namespace pellans {
-namespace {
+namespace appicontest {
 
 TEST(AppIcon, TheProgramCarriesEverySizeTheDesktopAsksFor) {
     const QIcon icon = appIconFromResources();
@@ -97,5 +97,5 @@ INSTANTIATE_TEST_SUITE_P(EveryTextSize, SidebarAppIcon,
                                            IconTextSize{"extraLarge", TextSize::extraLarge}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-} // namespace
+} // namespace appicontest
 } // namespace pellans

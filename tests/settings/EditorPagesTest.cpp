@@ -26,7 +26,7 @@
 using namespace Qt::StringLiterals;
 
 namespace pellans {
-namespace {
+namespace editorpagestest {
 
 const QString droppedNote = u"Pellans are fixed now: Notifications, Pull requests, Issues and the "
                             u"Linear inbox. Gone: Reviews, Mentions."_s;
@@ -171,5 +171,5 @@ TEST(EditorPages, Snapshots) {
     }
 }
 
-} // namespace
+} // namespace editorpagestest
 } // namespace pellans

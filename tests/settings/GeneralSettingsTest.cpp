@@ -25,7 +25,7 @@
 using namespace Qt::StringLiterals;
 
 namespace pellans {
-namespace {
+namespace generalsettingstest {
 
 using test::FakeLoginItem;
 using test::FakeUpdateChecker;
@@ -319,5 +319,5 @@ TEST(UpdateSettings, CheckForUpdatesIsAButtonTheSizeOfItsTitle) {
     }
 }
 
-} // namespace
+} // namespace generalsettingstest
 } // namespace pellans

@@ -25,7 +25,7 @@ using namespace pellans;
 using namespace pellans::test;
 using namespace Qt::StringLiterals;
 
-namespace {
+namespace githubsettingstest {
 
 using S = SourceCard::State;
 using Content = GitHubSettings::Content;
@@ -596,4 +596,4 @@ TEST(GitHubSettingsSnapshots, TheTokenSectionInThePage) {
     EXPECT_FALSE(page->tokenRows()->isVisible());
 }
 
-} // namespace
+} // namespace githubsettingstest

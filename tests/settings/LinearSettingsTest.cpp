@@ -42,7 +42,7 @@
 using namespace Qt::StringLiterals;
 
 namespace pellans {
-namespace {
+namespace linearsettingstest {
 
 using Values = LinearSettingsModel::Values;
 
@@ -508,11 +508,11 @@ TEST(LinearSettings, ABrowserSignInCancelledOrTimedOutShowsAndFreesTheButton) {
     }
 }
 
-} // namespace
+} // namespace linearsettingstest
 } // namespace pellans
 
 namespace pellans {
-namespace {
+namespace linearsettingstest {
 
 QPalette darkSettingsPalette() {
     QPalette palette;
@@ -633,5 +633,5 @@ TEST(LinearSettingsSnapshots, TheLinearPageOfTheWindow) {
     EXPECT_EQ(view.findChild<LinearSettings*>(), nullptr);
 }
 
-} // namespace
+} // namespace linearsettingstest
 } // namespace pellans

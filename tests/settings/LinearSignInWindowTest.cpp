@@ -23,7 +23,7 @@
 using namespace Qt::StringLiterals;
 
 namespace pellans {
-namespace {
+namespace linearsigninwindowtest {
 
 const QString scheme = u"org.pellans.Pellans"_s;
 const Url authorizePage(u"https://linear.app/oauth/authorize?client_id=c&state=s"_s);
@@ -304,5 +304,5 @@ TEST(LinearSignInWindow, SnapshotOfTheWaitingWindow) {
     test::settle();
 }
 
-} // namespace
+} // namespace linearsigninwindowtest
 } // namespace pellans

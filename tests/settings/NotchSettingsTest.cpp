@@ -18,7 +18,7 @@
 using namespace Qt::StringLiterals;
 
 namespace pellans {
-namespace {
+namespace notchsettingstest {
 
 const Display builtIn{u"11111111-AAAA"_s, u"Built-in Display"_s};
 const Display studio{u"22222222-BBBB"_s, u"Studio Display"_s};
@@ -197,5 +197,5 @@ TEST(SurfacePicker, ShowsTheStoredLookAndWhyGlassMayStayDark) {
     EXPECT_FALSE(glass->isChecked());
 }
 
-} // namespace
+} // namespace notchsettingstest
 } // namespace pellans

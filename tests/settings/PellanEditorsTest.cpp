@@ -21,7 +21,7 @@
 using namespace Qt::StringLiterals;
 
 namespace pellans {
-namespace {
+namespace pellaneditorstest {
 
 using test::SentCommands;
 
@@ -467,5 +467,5 @@ TEST(SourcePellans, DragSnapshots) {
     }
 }
 
-} // namespace
+} // namespace pellaneditorstest
 } // namespace pellans

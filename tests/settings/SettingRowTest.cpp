@@ -14,7 +14,7 @@
 using namespace Qt::StringLiterals;
 
 namespace pellans {
-namespace {
+namespace settingrowtest {
 
 const QString longExplanation =
     u"Pellans checks for new notifications, pull requests and issues every few minutes, and "
@@ -126,5 +126,5 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ControlSizing,
                                            ControlHeight{"large", ControlSize::large, 28}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-} // namespace
+} // namespace settingrowtest
 } // namespace pellans

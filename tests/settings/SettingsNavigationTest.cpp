@@ -10,7 +10,7 @@
 using namespace Qt::StringLiterals;
 
 namespace pellans {
-namespace {
+namespace settingsnavigationtest {
 
 using test::TemporaryDefaults;
 
@@ -133,5 +133,5 @@ TEST(SettingsNavigation, OpeningNoPageChangesNothing) {
     EXPECT_EQ(pageChanged.count() + expandedChanged.count(), 0);
 }
 
-} // namespace
+} // namespace settingsnavigationtest
 } // namespace pellans

@@ -15,7 +15,7 @@
 using namespace std::chrono_literals;
 
 namespace pellans {
-namespace {
+namespace settingsopenertest {
 
 using test::TemporaryDefaults;
 
@@ -205,5 +205,5 @@ TEST(SettingsOpener, OpeningAMinimisedWindowRestoresIt) {
     EXPECT_TRUE(fixture.window()->isVisible());
 }
 
-} // namespace
+} // namespace settingsopenertest
 } // namespace pellans

@@ -14,7 +14,7 @@
 using namespace Qt::StringLiterals;
 
 namespace pellans {
-namespace {
+namespace settingssidebartest {
 
 using test::hover;
 using test::SettingsWindowFixture;
@@ -262,5 +262,5 @@ INSTANTIATE_TEST_SUITE_P(
                       SidebarLengths{"extraLarge", TextSize::extraLarge, 33, 23, 8, 24}),
     [](const auto& info) { return std::string(info.param.name); });
 
-} // namespace
+} // namespace settingssidebartest
 } // namespace pellans

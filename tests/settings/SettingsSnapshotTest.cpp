@@ -19,7 +19,7 @@
 using namespace Qt::StringLiterals;
 
 namespace pellans {
-namespace {
+namespace settingssnapshottest {
 
 // Snapshots for review, beside the test program; nothing compares their pixels.
 QString snapshotFolder() {
@@ -130,5 +130,5 @@ TEST(SettingsSnapshots, SettingRows) {
     }
 }
 
-} // namespace
+} // namespace settingssnapshottest
 } // namespace pellans

@@ -19,7 +19,7 @@
 using namespace Qt::StringLiterals;
 
 namespace pellans {
-namespace {
+namespace settingsviewtest {
 
 using test::SettingsWindowFixture;
 
@@ -274,5 +274,5 @@ TEST(SettingsView, RegisteredWithTheOpenerItOpensOnTheCurrentPage) {
     EXPECT_EQ(reopened->pageView()->page(), SettingsPage::notch);
 }
 
-} // namespace
+} // namespace settingsviewtest
 } // namespace pellans

@@ -12,7 +12,7 @@
 using namespace Qt::StringLiterals;
 
 namespace pellans {
-namespace {
+namespace x11desktopmovertest {
 
 // An X server of the test's own; the test fails when it cannot start.
 class Xvfb {
@@ -128,5 +128,5 @@ TEST(X11DesktopMover, AsksTheWindowManagerForTheCurrentDesktop) {
     EXPECT_EQ(messages[0].data.data32[1], 2u);
 }
 
-} // namespace
+} // namespace x11desktopmovertest
 } // namespace pellans

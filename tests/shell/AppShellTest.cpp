@@ -53,7 +53,7 @@ using pellans::shell::AppShell;
 using pellans::shell::BuildConfiguration;
 using pellans::shell::Environment;
 
-namespace {
+namespace appshelltest {
 
 // The running timers of the shell's objects and of every window.
 QList<const QTimer*> activeTimers(const AppShell& shell) {
@@ -444,4 +444,4 @@ TEST_F(Shell, AfterAnEarlierSignInThePanelIsShownAtLaunch) {
     ASSERT_TRUE(spinUntil([&] { return shell.started(); }));
 }
 
-} // namespace
+} // namespace appshelltest

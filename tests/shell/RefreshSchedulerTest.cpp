@@ -15,7 +15,7 @@ using pellans::shell::isOnline;
 using pellans::shell::RefreshScheduler;
 using Reachability = QNetworkInformation::Reachability;
 
-namespace {
+namespace refreshschedulertest {
 
 // Triggers the test sets off itself; they keep the handlers the scheduler installs.
 struct FakeTriggers {
@@ -139,4 +139,4 @@ TEST(Reachability, OnlyOnlineCountsAndUnknownIsIgnored) {
     EXPECT_EQ(isOnline(Reachability::Unknown), std::nullopt);
 }
 
-} // namespace
+} // namespace refreshschedulertest

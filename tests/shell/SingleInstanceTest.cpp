@@ -12,7 +12,7 @@ using namespace Qt::StringLiterals;
 using pellans::shell::SingleInstance;
 using Role = SingleInstance::Role;
 
-namespace {
+namespace singleinstancetest {
 
 constexpr auto callback = "org.pellans.pellans://linear?code=x&state=y"_L1;
 
@@ -146,4 +146,4 @@ TEST_F(OneInstance, AnOversizedHandOverIsDropped) {
     EXPECT_EQ(delivered(spy, 1), QStringList{QString(callback)});
 }
 
-} // namespace
+} // namespace singleinstancetest

@@ -12,7 +12,7 @@
 using namespace Qt::StringLiterals;
 using pellans::SleepWatcher;
 
-namespace {
+namespace sleepwatchertest {
 
 // A D-Bus daemon of the test's own, standing in for the system bus. Fails the test, never
 // skips it, when the daemon cannot start.
@@ -115,4 +115,4 @@ TEST(SleepWatcher, WithoutABusWatchesNothing) {
     EXPECT_FALSE(watcher.isWatching());
 }
 
-} // namespace
+} // namespace sleepwatchertest

@@ -22,7 +22,7 @@ using pellans::shell::Environment;
 using pellans::test::run;
 using ShellStorage = pellans::shell::Storage;
 
-namespace {
+namespace storagetest {
 
 // The messages of the application's log category.
 class AppLog {
@@ -253,4 +253,4 @@ TEST_F(StorageSelection, WithoutADataFolderKeepsNothingButStillUsesTheKeyring) {
               "folder"_s);
 }
 
-} // namespace
+} // namespace storagetest

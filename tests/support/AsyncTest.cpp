@@ -19,7 +19,7 @@ using namespace Qt::StringLiterals;
 using namespace pellans;
 using pellans::test::Gate;
 
-namespace {
+namespace asynctest {
 
 // A job that records when it starts and ends, waiting at a gate in between when given one.
 QCoro::Task<int> recorded(QStringList* log, QString name, Gate* gate, int value) {
@@ -273,4 +273,4 @@ TEST(Detached, LogsWhatTheTaskThrows) {
     EXPECT_EQ(messages[0], u"org.pellans.Pellans.test Refresh failed: job failed"_s);
 }
 
-} // namespace
+} // namespace asynctest

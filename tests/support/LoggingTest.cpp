@@ -13,7 +13,7 @@
 using namespace Qt::StringLiterals;
 using namespace pellans;
 
-namespace {
+namespace loggingtest {
 
 using pellans::test::PrintTo;
 
@@ -71,4 +71,4 @@ TEST(NetworkTransport, NamesARefusedAddressWithoutItsQuery) {
     }
 }
 
-} // namespace
+} // namespace loggingtest

@@ -17,7 +17,7 @@ using namespace Qt::StringLiterals;
 using namespace pellans;
 using namespace pellans::test;
 
-namespace {
+namespace networktransporttest {
 
 using pellans::test::PrintTo;
 
@@ -333,4 +333,4 @@ TEST(NetworkTransport, NamesFailuresWithoutAnAnswer) {
     EXPECT_EQ(NetworkTransport::errorKind(E::SslHandshakeFailedError), K::other);
 }
 
-} // namespace
+} // namespace networktransporttest

@@ -11,7 +11,7 @@
 using namespace Qt::StringLiterals;
 using namespace pellans;
 
-namespace {
+namespace urldatetest {
 
 using pellans::test::PrintTo;
 
@@ -197,4 +197,4 @@ TEST(IsoDate, WritesOnlyTextThatReadsBack) {
         EXPECT_TRUE(parseIsoDate(formatIsoDate(date)).has_value());
 }
 
-} // namespace
+} // namespace urldatetest

@@ -13,7 +13,7 @@ using namespace Qt::StringLiterals;
 using namespace pellans;
 using pellans::test::run;
 
-namespace {
+namespace secretservicetest {
 
 class SecretService : public ::testing::Test {
 protected:
@@ -51,4 +51,4 @@ TEST_F(SecretService, KeepsReplacesAndDeletesAToken) {
     run(linear.setToken(std::nullopt));
 }
 
-} // namespace
+} // namespace secretservicetest

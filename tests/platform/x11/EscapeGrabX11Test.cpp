@@ -20,7 +20,7 @@ using namespace pellans;
 using pellans::test::processUntil;
 using pellans::test::X11Test;
 
-namespace {
+namespace escapegrabx11test {
 
 constexpr xcb_keysym_t escapeKeysym = 0xff1b;
 constexpr xcb_keysym_t capsLockKeysym = 0xffe5;
@@ -121,4 +121,4 @@ TEST(ScreenDisplaysX11Test, AScreenWithoutEdidIsKnownByItsName) {
     EXPECT_EQ(ScreenDisplays::screenWithID(screen->name() + u'x'), nullptr);
 }
 
-} // namespace
+} // namespace escapegrabx11test

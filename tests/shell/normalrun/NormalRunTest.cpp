@@ -24,7 +24,7 @@ using namespace pellans;
 using namespace pellans::test;
 using pellans::shell::AppShell;
 
-namespace {
+namespace normalruntest {
 
 class NormalRun : public ::testing::Test {
 protected:
@@ -77,4 +77,4 @@ TEST_F(NormalRun, TheFirstRunOpensAtLoginOnceAndChecksForUpdates) {
     EXPECT_EQ(rig.record.checkerStarts, 1);
 }
 
-} // namespace
+} // namespace normalruntest

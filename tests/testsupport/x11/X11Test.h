@@ -94,8 +94,6 @@ protected:
     // Everything the X server sent so far has been handled, then every posted event.
     void settle();
 
-    QPoint parking() const { return parking_; }
-
     XClient x;
     XSettler settler{x};
 
