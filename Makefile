@@ -6,6 +6,8 @@ RUN_BUILD_DIR ?= build-release
 # Where make run installs Pellans for the user: the program in $(PREFIX)/bin.
 PREFIX ?= $(HOME)/.local
 JOBS ?= $(shell nproc)
+# How many source files the test configuration compiles as one.
+UNITY_BATCH ?= 16
 
 .PHONY: all deps build test run bench format clean
 
@@ -14,8 +16,13 @@ all: build
 deps:
 	@tools/install-deps
 
+# The test configuration: AddressSanitizer, line tables for its reports, and each folder's
+# sources compiled together in batches (a unity build), which costs a fraction of compiling
+# them one by one; precompiled headers would cost more than they save then.
 build: deps
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELLANS_SANITIZE=address
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELLANS_SANITIZE=address \
+	  -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=$(UNITY_BATCH) \
+	  -DPELLANS_PRECOMPILE_HEADERS=OFF
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 test: build
