@@ -16,13 +16,14 @@ all: build
 deps:
 	@tools/install-deps
 
-# The test configuration: AddressSanitizer, line tables for its reports, and each folder's
-# sources compiled together in batches (a unity build), which costs a fraction of compiling
-# them one by one; precompiled headers would cost more than they save then.
+# The test configuration: AddressSanitizer, line tables for its reports (none for the tests'
+# own code), and each folder's sources compiled together in batches (a unity build), which
+# costs a fraction of compiling them one by one; precompiled headers would cost more than
+# they save then. UNITY_BATCH=1 compiles file by file, for quick rebuilds of one file.
 build: deps
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELLANS_SANITIZE=address \
 	  -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=$(UNITY_BATCH) \
-	  -DPELLANS_PRECOMPILE_HEADERS=OFF
+	  -DPELLANS_PRECOMPILE_HEADERS=OFF -DPELLANS_TESTS_WITHOUT_DEBUG_INFO=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 test: build
