@@ -1,7 +1,7 @@
 #include "app/notch/GearArc.h"
 
-#include "app/notch/Smoothstep.h"
 #include "app/notch/SurfaceFill.h"
+#include "app/notchgeometry/Smoothstep.h"
 
 #include <QPainter>
 #include <QPainterPathStroker>

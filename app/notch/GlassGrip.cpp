@@ -1,7 +1,7 @@
 #include "app/notch/GlassGrip.h"
 
-#include "app/notch/Smoothstep.h"
 #include "app/notch/SurfaceFill.h"
+#include "app/notchgeometry/Smoothstep.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -7,9 +7,9 @@
 #include "app/notch/GlassGrip.h"
 #include "app/notch/NotchColumn.h"
 #include "app/notch/Shapes.h"
-#include "app/notch/Smoothstep.h"
 #include "app/notchgeometry/NotchAnimations.h"
 #include "app/notchgeometry/NotchLayout.h"
+#include "app/notchgeometry/Smoothstep.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -1,6 +1,6 @@
 #include "app/notchgeometry/RestingArc.h"
 
-#include "app/notchgeometry/UnitInterval.h"
+#include "app/notchgeometry/Smoothstep.h"
 
 #include <algorithm>
 #include <cmath>
