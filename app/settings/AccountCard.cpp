@@ -1,13 +1,12 @@
 #include "app/settings/AccountCard.h"
 
-#include "app/settings/PageParts.h"
-
 #include "app/notch/NotchColours.h"
 #include "app/notchgeometry/NotchMetrics.h"
 #include "app/settings/AccountButtons.h"
 #include "app/settings/AccountHeader.h"
 #include "app/settings/AccountSettings.h"
 #include "app/settings/MinuteTicker.h"
+#include "app/settings/PageParts.h"
 #include "app/settings/SettingRow.h"
 #include "app/settings/SettingsLog.h"
 #include "app/settings/SettingsNavigation.h"

@@ -1,10 +1,9 @@
 #include "app/settings/AccountSettings.h"
 
-#include "app/settings/PageParts.h"
-
 #include "app/appmodel/AppModel.h"
 #include "app/notchviews/AvatarCache.h"
 #include "app/settings/MinuteTicker.h"
+#include "app/settings/PageParts.h"
 #include "app/settings/SettingsLog.h"
 
 #include <QClipboard>

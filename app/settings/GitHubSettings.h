@@ -33,8 +33,8 @@ class SettingsEnvironment;
 //
 // The token section opens by itself while the build has no client id for the device flow
 // (or the sign-in failed for want of one) or GitHub rejected the token, until the user opens
-// or closes it. The token as typed stays
-// after a refusal, to be corrected, and is emptied once GitHub is signed in.
+// or closes it. The token as typed stays after a refusal, to be corrected, and is emptied once
+// GitHub is signed in.
 //
 // Whether the code counts as copied is the page's own: set by "Sign in with GitHub" (which
 // copies the code) and by "Copy code" (to whether the clipboard took it). Until either, it

@@ -1,9 +1,8 @@
 #include "app/settings/KeySection.h"
 
-#include "app/settings/PageParts.h"
-
 #include "app/notch/TypeScale.h"
 #include "app/settings/APIKeyField.h"
+#include "app/settings/PageParts.h"
 #include "app/settings/SettingRow.h"
 #include "app/settings/SettingsEnvironment.h"
 

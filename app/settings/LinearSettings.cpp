@@ -1,7 +1,5 @@
 #include "app/settings/LinearSettings.h"
 
-#include "app/settings/PageParts.h"
-
 #include "app/notch/NotchColours.h"
 #include "app/settings/APIKeyField.h"
 #include "app/settings/AccountHeader.h"
@@ -9,6 +7,7 @@
 #include "app/settings/KeySection.h"
 #include "app/settings/LastFetchRow.h"
 #include "app/settings/LinearSettingsModel.h"
+#include "app/settings/PageParts.h"
 #include "app/settings/RoleLabel.h"
 #include "app/settings/SettingRow.h"
 #include "app/settings/SettingsEnvironment.h"
