@@ -34,6 +34,28 @@ QString isolatedDirectory(const Environment& environment, const BuildConfigurati
     return build.updateTestDirectory.value_or(QString());
 }
 
+// The folder's path through no symbolic link and no "." or "..", so that two spellings of one
+// folder are one data folder with one running instance. The part of the path that does not
+// exist yet is kept as it is written, below its nearest existing folder's canonical path.
+QString canonicalFolder(const QString& folder) {
+    QString existing = QDir::cleanPath(QDir(folder).absolutePath());
+    QStringList missing;
+    while (!QFileInfo::exists(existing)) {
+        const QFileInfo info(existing);
+        const QString parent = info.path();
+        if (parent == existing)
+            return QDir::cleanPath(QDir(folder).absolutePath());
+        missing.prepend(info.fileName());
+        existing = parent;
+    }
+    QString path = QFileInfo(existing).canonicalFilePath();
+    if (path.isEmpty())
+        return QDir::cleanPath(QDir(folder).absolutePath());
+    for (const QString& name : std::as_const(missing))
+        path = QDir(path).filePath(name);
+    return path;
+}
+
 } // namespace
 
 Environment processEnvironment() {
@@ -47,9 +69,10 @@ Environment processEnvironment() {
 
 QString dataFolder(const Environment& environment, const BuildConfiguration& build) {
     if (const QString directory = isolatedDirectory(environment, build); !directory.isEmpty())
-        return QDir(directory).absolutePath();
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-        .filePath(u"Pellans"_s);
+        return canonicalFolder(directory);
+    return canonicalFolder(
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+            .filePath(u"Pellans"_s));
 }
 
 bool runningUnderTests(const Environment& environment) {
@@ -87,9 +110,10 @@ Storage Storage::make(const Environment& environment, const BuildConfiguration& 
     }
 
     if (const QString directory = isolatedDirectory(environment, build); !directory.isEmpty()) {
-        const QString absolute = QDir(directory).absolutePath();
+        // A folder the user names keeps its mode: it may be shared, even /tmp.
+        const QString absolute = canonicalFolder(directory);
         return Storage{
-            .store = std::make_shared<JSONFileStore>(absolute),
+            .store = std::make_shared<JSONFileStore>(absolute, JSONFileStore::Folder::named),
             .tokens = std::make_shared<MemoryTokenStore>(),
             .linearCredentials = std::make_shared<MemoryTokenStore>(),
             .defaults = std::make_shared<QSettings>(QSettings::NativeFormat, QSettings::UserScope,

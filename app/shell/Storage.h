@@ -38,9 +38,10 @@ std::shared_ptr<QSettings> standardDefaults();
 // the same name in different places never share settings.
 QString isolatedDomainName(const QString& absoluteDirectory);
 
-// The folder whose store this run uses, as an absolute path: the isolated folder, else the
-// normal data folder (also under the test harness, whose store is in memory). The one running
-// instance is one per such folder.
+// The folder whose store this run uses, as a canonical path (through no symbolic link, so that
+// two spellings of one folder are one): the isolated folder, else the normal data folder (also
+// under the test harness, whose store is in memory). The one running instance is one per such
+// folder.
 QString dataFolder(const Environment& environment, const BuildConfiguration& build);
 
 // Where this run keeps its data, chosen once at start: the file store and the keyring in a

@@ -31,6 +31,17 @@ QString fileIn(const QString& directory) {
     return QDir(directory).filePath(u"store.json"_s);
 }
 
+// Makes a folder's entry in its parent durable: a new name is on disk only once its folder
+// is. A file system that cannot sync a folder (EINVAL) keeps its entries as it can.
+int syncFolder(const QByteArray& folder, const std::function<int(int)>& fsync) {
+    const int descriptor = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return errno;
+    const int result = fsync(descriptor) == 0 || errno == EINVAL ? 0 : errno;
+    ::close(descriptor);
+    return result;
+}
+
 // Makes the folder and any missing parents; the folder itself is private to the user.
 void makeFolder(const QString& directory) {
     const QFileInfo info(directory);
@@ -45,6 +56,9 @@ void makeFolder(const QString& directory) {
                            QString::fromLocal8Bit(std::strerror(errno)));
     if (!QFileInfo(directory).isDir())
         throw StorageError(u"Could not create the folder "_s + directory);
+    if (const int error = syncFolder(QFile::encodeName(parent), ::fsync); error != 0)
+        throw StorageError(u"Could not create the folder "_s + directory + u": "_s +
+                           QString::fromLocal8Bit(std::strerror(error)));
 }
 
 template <typename K, typename V>
@@ -67,20 +81,24 @@ QMap<QString, V> withTextKeys(const QMap<Url, V>& map) {
     return result;
 }
 
-// The characters that follow the file's name and a "." in a temporary file's name: those of
-// the writer of earlier versions too (QSaveFile), so that its leftovers are known as well.
+// A temporary file's name: hidden, the file's name, a word of the writer's own and a random
+// part, ".store.json.pellans-write-Xy3kQ9aZ01bc", which no person would choose, so that only
+// what the writer left behind is ever taken for its leftovers.
 constexpr char temporaryNameCharacters[] =
-    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_";
-constexpr int temporaryNameLength = 6;
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr auto temporaryNameWord = ".pellans-write-"_L1;
+constexpr int temporaryNameLength = 12;
 // Names tried before a write gives up; a clash needs another file of that very name.
 constexpr int temporaryNameAttempts = 16;
 // Links followed to the written file, as the system's own limit.
 constexpr int maxLinkDepth = 40;
 
-QByteArray temporaryNameFor(const QByteArray& file) {
-    QByteArray name = file + '.';
+QByteArray temporaryNameFor(const QFileInfo& target) {
+    QByteArray name = QFile::encodeName(target.absolutePath()) + "/." +
+                      QFile::encodeName(target.fileName()) +
+                      QByteArray(temporaryNameWord.latin1(), temporaryNameWord.size());
     for (int i = 0; i < temporaryNameLength; ++i)
-        name += temporaryNameCharacters[QRandomGenerator::global()->bounded(
+        name += temporaryNameCharacters[QRandomGenerator::system()->bounded(
             int(sizeof(temporaryNameCharacters) - 1))];
     return name;
 }
@@ -88,6 +106,15 @@ QByteArray temporaryNameFor(const QByteArray& file) {
 int linkDescriptor(int descriptor, const char* path) {
     const QByteArray open = "/proc/self/fd/" + QByteArray::number(descriptor);
     return ::linkat(AT_FDCWD, open.constData(), AT_FDCWD, path, AT_SYMLINK_FOLLOW);
+}
+
+// The file that writing `file` writes: a file that is a symbolic link stays one, and its
+// target (made when it is missing) is written.
+QFileInfo writtenFile(const QString& file) {
+    QFileInfo written(file);
+    for (int depth = 0; depth < maxLinkDepth && written.isSymLink(); ++depth)
+        written.setFile(written.symLinkTarget());
+    return written;
 }
 
 // The temporary file of one write: closed, and removed while it has a name, unless the
@@ -99,35 +126,66 @@ struct TemporaryFile {
     TemporaryFile() = default;
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
-    ~TemporaryFile() {
+    ~TemporaryFile() { reset(); }
+
+    void reset() {
         if (!name.isEmpty())
             ::unlink(name.constData());
         if (descriptor >= 0)
             ::close(descriptor);
+        name.clear();
+        descriptor = -1;
     }
 };
+
+// Removes what interrupted writes of `fileName` left in `directory`: regular files of the
+// user's whose names have exactly the writer's form. Nothing else is touched.
+void removeWriteLeftovers(const QString& directory, const QString& fileName) {
+    const QDir dir(directory);
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System |
+                                            QDir::NoSymLinks | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        if (!isWriteLeftover(name, fileName))
+            continue;
+        const QString path = dir.filePath(name);
+        struct stat info {};
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode) ||
+            info.st_uid != ::geteuid())
+            continue;
+        if (QFile::remove(path))
+            qCInfo(pellansStoreLog).noquote()
+                << "Removed" << path << "left by an interrupted write";
+        else
+            qCWarning(pellansStoreLog).noquote()
+                << "Could not remove" << path << "left by an interrupted write";
+    }
+}
 
 } // namespace
 
 FileWriteCalls::FileWriteCalls()
     : write(::write)
     , fsync(::fsync)
-    , link(linkDescriptor) {}
+    , link(linkDescriptor)
+    , rename(::rename)
+    , chmod(::fchmod) {}
 
 bool isWriteLeftover(const QString& name, const QString& fileName) {
-    if (name.size() != fileName.size() + 1 + temporaryNameLength || !name.startsWith(fileName) ||
-        name.at(fileName.size()) != u'.')
+    const qsizetype prefix = 1 + fileName.size() + temporaryNameWord.size();
+    if (name.size() != prefix + temporaryNameLength || !name.startsWith(u'.') ||
+        QStringView(name).mid(1, fileName.size()) != fileName ||
+        QStringView(name).mid(1 + fileName.size(), temporaryNameWord.size()) != temporaryNameWord)
         return false;
     const QLatin1StringView characters(temporaryNameCharacters);
-    for (qsizetype i = fileName.size() + 1; i < name.size(); ++i) {
+    for (qsizetype i = prefix; i < name.size(); ++i) {
         if (!characters.contains(name.at(i)))
             return false;
     }
     return true;
 }
 
-void writeFileAtomically(const QString& file, const QByteArray& bytes,
-                         const FileWriteCalls& calls) {
+FileWriteNotes writeFileAtomically(const QString& file, const QByteArray& bytes,
+                                   const FileWriteCalls& calls) {
     const auto failed = [&file](const QString& reason) {
         return StorageError(u"Could not write "_s + file + u": "_s + reason);
     };
@@ -135,29 +193,70 @@ void writeFileAtomically(const QString& file, const QByteArray& bytes,
         return failed(QString::fromLocal8Bit(std::strerror(error)));
     };
 
-    // A file that is a symbolic link stays one: its target is written, and made when it is
-    // missing. The temporary file goes beside the target, so that it can take its place.
-    QFileInfo written(file);
-    for (int depth = 0; depth < maxLinkDepth && written.isSymLink(); ++depth)
-        written.setFile(written.symLinkTarget());
+    // The temporary file goes beside the target of a link, so that it can take its place.
+    const QFileInfo written = writtenFile(file);
     if (written.isSymLink())
         throw failedWith(ELOOP);
     const QByteArray target = QFile::encodeName(written.absoluteFilePath());
     const QByteArray folder = QFile::encodeName(written.absolutePath());
 
+    FileWriteNotes notes;
+    // Writes the whole of the bytes to the temporary file and puts them on disk.
+    const auto fill = [&](int descriptor) {
+        // Whatever the user's umask: readable and writable by the user alone. A file system
+        // that refuses permissions (FAT, or a mount that denies chmod) still takes the write;
+        // the file was created for the user alone as far as it keeps modes at all.
+        if (calls.chmod(descriptor, S_IRUSR | S_IWUSR) != 0)
+            notes.permissionsError = errno;
+        qsizetype count = 0;
+        while (count < bytes.size()) {
+            const auto done = calls.write(descriptor, bytes.constData() + count,
+                                          std::size_t(bytes.size() - count));
+            if (done > 0)
+                count += done;
+            else if (done < 0 && errno != EINTR)
+                throw failedWith(errno);
+            else if (done == 0)
+                throw failedWith(ENOSPC); // nothing more fits
+        }
+        // A full disk may show only when the written data reaches it.
+        if (calls.fsync(descriptor) != 0)
+            throw failedWith(errno);
+    };
+
     // The temporary file has no name until it is complete, so that nothing is left behind
-    // when the write fails. A file system without unnamed files gets a named one, removed
-    // when the write fails.
+    // when the write fails. Where that cannot be (a file system without unnamed files, or no
+    // /proc to name one through), it gets a named one, removed when the write fails.
     TemporaryFile temporary;
     temporary.descriptor =
         ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    const bool unnamed = temporary.descriptor >= 0;
-    if (!unnamed) {
-        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-            throw failedWith(errno);
+    if (temporary.descriptor >= 0) {
+        fill(temporary.descriptor);
+        // Complete and on disk: named beside the target (which a full disk can refuse too).
+        bool noProc = false;
+        for (int attempt = 0; attempt < temporaryNameAttempts && temporary.name.isEmpty();
+             ++attempt) {
+            const QByteArray name = temporaryNameFor(written);
+            if (calls.link(temporary.descriptor, name.constData()) == 0) {
+                temporary.name = name;
+            } else if (errno == ENOENT) {
+                noProc = true; // written again under a name below
+                break;
+            } else if (errno != EEXIST) {
+                throw failedWith(errno);
+            }
+        }
+        if (noProc)
+            temporary.reset();
+        else if (temporary.name.isEmpty())
+            throw failedWith(EEXIST);
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        throw failedWith(errno);
+    }
+    if (temporary.descriptor < 0) {
         for (int attempt = 0; attempt < temporaryNameAttempts && temporary.descriptor < 0;
              ++attempt) {
-            const QByteArray name = temporaryNameFor(target);
+            const QByteArray name = temporaryNameFor(written);
             temporary.descriptor = ::open(name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC,
                                           S_IRUSR | S_IWUSR);
             if (temporary.descriptor >= 0)
@@ -167,52 +266,29 @@ void writeFileAtomically(const QString& file, const QByteArray& bytes,
         }
         if (temporary.descriptor < 0)
             throw failedWith(EEXIST);
+        fill(temporary.descriptor);
     }
-    const int descriptor = temporary.descriptor;
-    // Whatever the user's umask: readable and writable by the user alone.
-    if (::fchmod(descriptor, S_IRUSR | S_IWUSR) != 0)
-        throw failedWith(errno);
 
-    qsizetype count = 0;
-    while (count < bytes.size()) {
-        const auto done =
-            calls.write(descriptor, bytes.constData() + count, std::size_t(bytes.size() - count));
-        if (done > 0)
-            count += done;
-        else if (done < 0 && errno != EINTR)
-            throw failedWith(errno);
-        else if (done == 0)
-            throw failedWith(ENOSPC); // nothing more fits
-    }
-    // A full disk may show only when the written data reaches it.
-    if (calls.fsync(descriptor) != 0)
-        throw failedWith(errno);
-
-    // Complete and on disk: named beside the target (which a full disk can refuse too), then
-    // put in its place in one step.
-    if (unnamed) {
-        for (int attempt = 0; attempt < temporaryNameAttempts && temporary.name.isEmpty();
-             ++attempt) {
-            const QByteArray name = temporaryNameFor(target);
-            if (calls.link(descriptor, name.constData()) == 0)
-                temporary.name = name;
-            else if (errno != EEXIST)
-                throw failedWith(errno);
-        }
-        if (temporary.name.isEmpty())
-            throw failedWith(EEXIST);
-    }
-    if (::rename(temporary.name.constData(), target.constData()) != 0)
+    // Put in the target's place in one step, and that step made durable: until the folder
+    // is on disk, a power cut could bring the old file back after the write was reported done.
+    if (calls.rename(temporary.name.constData(), target.constData()) != 0)
         throw failedWith(errno);
     temporary.name.clear();
+    if (const int error = syncFolder(folder, calls.fsync); error != 0)
+        throw failedWith(error);
+    return notes;
 }
 
 JSONFileStore::JSONFileStore(QString directory, Writer writer)
     : directory_(std::move(directory))
     , file_(fileIn(directory_))
-    , writer_(writer ? std::move(writer) : Writer([](const QString& file, const QByteArray& bytes) {
-        writeFileAtomically(file, bytes);
-    })) {}
+    , writer_(std::move(writer)) {}
+
+JSONFileStore::JSONFileStore(QString directory, Folder folder, FileWriteCalls calls)
+    : directory_(std::move(directory))
+    , file_(fileIn(directory_))
+    , folder_(folder)
+    , calls_(std::move(calls)) {}
 
 JSONFileStore::~JSONFileStore() = default;
 
@@ -222,7 +298,7 @@ std::unique_ptr<JSONFileStore> JSONFileStore::applicationSupport() {
         throw StorageError(u"The system names no data folder"_s);
     if (!QDir().mkpath(base))
         throw StorageError(u"Could not create the folder "_s + base);
-    return std::make_unique<JSONFileStore>(QDir(base).filePath(u"Pellans"_s));
+    return std::make_unique<JSONFileStore>(QDir(base).filePath(u"Pellans"_s), Folder::own);
 }
 
 // ---- The file's form ----
@@ -500,32 +576,28 @@ void JSONFileStore::open() {
     const QByteArray folder = QFile::encodeName(directory_);
     struct stat info {};
     // No folder yet: the first write makes it, private.
-    if (::stat(folder.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+    if (::lstat(folder.constData(), &info) != 0)
         return;
-    // The folder may come from an earlier version, or from the user, readable by others.
+    // Pellans' own folder may come from an earlier version readable by others; it holds the
+    // device code of a pending sign-in and the names of private repositories. It stays as it
+    // is when it is a link, the user's making, or someone else's, and so does a folder with
+    // the sticky or setgid bit, which is meant to be shared.
     const mode_t others = S_IRWXG | S_IRWXO;
-    if ((info.st_mode & others) != 0 &&
+    if (folder_ == Folder::own && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+        (info.st_mode & (S_ISVTX | S_ISGID)) == 0 && (info.st_mode & others) != 0 &&
         ::chmod(folder.constData(), info.st_mode & 07777 & ~others) != 0) {
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
         qCWarning(pellansStoreLog).noquote()
             << "Could not make the folder" << directory_ << "private:" << reason;
     }
-    // Only this store writes here (one instance per folder), and none of its writes is under
-    // way: a temporary file of its writer is what a crash left behind.
-    const QString fileName = QFileInfo(file_).fileName();
-    const QStringList names =
-        QDir(directory_).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
-    for (const QString& name : names) {
-        if (!isWriteLeftover(name, fileName))
-            continue;
-        const QString path = QDir(directory_).filePath(name);
-        if (QFile::remove(path))
-            qCInfo(pellansStoreLog).noquote()
-                << "Removed" << path << "left by an interrupted write";
-        else
-            qCWarning(pellansStoreLog).noquote()
-                << "Could not remove" << path << "left by an interrupted write";
-    }
+    // Only this store writes the file (one instance per folder), and none of its writes is
+    // under way: a temporary file of its writer, beside the file or beside the target of the
+    // link the file is, is what a crash left behind.
+    const QFileInfo written = writtenFile(file_);
+    removeWriteLeftovers(directory_, QFileInfo(file_).fileName());
+    if (QFileInfo(written.absolutePath()).canonicalFilePath() !=
+        QFileInfo(directory_).canonicalFilePath())
+        removeWriteLeftovers(written.absolutePath(), written.fileName());
 }
 
 const JSONFileStore::Contents& JSONFileStore::contents() {
@@ -584,7 +656,18 @@ void JSONFileStore::update(const std::function<void(Contents&)>& change) {
     Contents changed = contents();
     change(changed);
     makeFolder(directory_);
-    writer_(file_, encode(changed));
+    if (writer_) {
+        writer_(file_, encode(changed));
+    } else {
+        const FileWriteNotes notes = writeFileAtomically(file_, encode(changed), calls_);
+        if (notes.permissionsError != 0 && !permissionsLogged_) {
+            permissionsLogged_ = true;
+            qCWarning(pellansStoreLog).noquote()
+                << "Could not make" << file_ << "readable by the user alone, so it keeps the"
+                << "permissions its file system gives:"
+                << QString::fromLocal8Bit(std::strerror(notes.permissionsError));
+        }
+    }
     cached_ = std::make_unique<Contents>(std::move(changed));
 }
 

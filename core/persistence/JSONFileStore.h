@@ -22,13 +22,41 @@ namespace pellans {
 // The file holds the device code of a pending sign-in and the names of private
 // repositories, so its folder is made private to the user and the file readable by the
 // user alone.
+// The system calls with which an atomic write puts the bytes on disk; a test puts failing
+// or watching ones in their place, as a full disk would fail them.
+struct FileWriteCalls {
+    FileWriteCalls();
+
+    std::function<ssize_t(int descriptor, const void* data, std::size_t size)> write;
+    // Of the temporary file, and of the folder once the file is in place.
+    std::function<int(int descriptor)> fsync;
+    // Gives the unnamed temporary file open at `descriptor` the name `path`, in its folder;
+    // ENOENT when there is no /proc to do it through.
+    std::function<int(int descriptor, const char* path)> link;
+    std::function<int(const char* from, const char* to)> rename;
+    std::function<int(int descriptor, mode_t mode)> chmod;
+};
+
 class JSONFileStore : public Storage {
 public:
     // Writes the bytes to the file as a whole, or leaves the old file; throws on failure.
     using Writer = std::function<void(const QString& file, const QByteArray& bytes)>;
 
-    // A store whose file is `directory`/store.json. Touches no file.
+    // Whose folder the file is in.
+    enum class Folder {
+        // A folder the user named: its mode is the user's to choose. A folder the store has
+        // to make is private to the user from the start.
+        named,
+        // Pellans' own data folder in its default place, made private to the user when it
+        // opens.
+        own,
+    };
+
+    // A store whose file is `directory`/store.json, a folder the user named, written by
+    // `writer` (the atomic writer when none). Touches no file.
     explicit JSONFileStore(QString directory, Writer writer = {});
+    // The same written by the atomic writer through `calls`.
+    JSONFileStore(QString directory, Folder folder, FileWriteCalls calls = {});
     ~JSONFileStore() override;
 
     // The store in the user's data folder: GenericDataLocation/Pellans/store.json. Throws
@@ -87,8 +115,8 @@ private:
     // The current contents: the cache, or the file read once (or the empty contents when
     // there is no file). Throws when the file cannot be read.
     const Contents& contents();
-    // Once, before the file is first read: the folder becomes the user's alone, and the
-    // temporary files of writes that a crash interrupted go.
+    // Once, before the file is first read: Pellans' own folder becomes the user's alone, and
+    // the temporary files of writes that a crash interrupted go.
     void open();
     // Applies a change to a copy of the contents, writes the file, and only then keeps the
     // copy. Throws when reading or writing fails; the cache then stays as it was.
@@ -96,10 +124,14 @@ private:
 
     QString directory_;
     QString file_;
+    Folder folder_ = Folder::named;
+    // Writes through writer_ when there is one, else atomically through calls_.
     Writer writer_;
+    FileWriteCalls calls_;
     std::unique_ptr<Contents> cached_;
     bool opened_ = false;
     bool failureLogged_ = false;
+    bool permissionsLogged_ = false;
 };
 
 struct JSONFileStore::Contents {
@@ -120,28 +152,25 @@ struct JSONFileStore::Contents {
     friend bool operator==(const Contents&, const Contents&) = default;
 };
 
-// The system calls with which an atomic write puts the bytes on disk; a test puts failing
-// ones in their place, as a full disk would fail them.
-struct FileWriteCalls {
-    FileWriteCalls();
-
-    std::function<ssize_t(int descriptor, const void* data, std::size_t size)> write;
-    std::function<int(int descriptor)> fsync;
-    // Gives the unnamed temporary file open at `descriptor` the name `path`, in its folder.
-    std::function<int(int descriptor, const char* path)> link;
+// What a write could not do without failing.
+struct FileWriteNotes {
+    // The system's reason when the file's permissions could not be set (a file system that
+    // refuses them); 0 when they were.
+    int permissionsError = 0;
 };
 
 // Writes the bytes through a temporary file in the same folder that replaces the file only
-// once it is complete and on disk; the file is readable and writable by the user alone. When
-// the file is a symbolic link, its target is written (and made when it is missing). Throws
-// StorageError naming the system's reason ("No space left on device"); the old file then
-// keeps its bytes.
+// once it is complete and on disk, and syncs the folder once it has; the file is readable and
+// writable by the user alone where the file system keeps permissions. When the file is a
+// symbolic link, its target is written (and made when it is missing). Throws StorageError
+// naming the system's reason ("No space left on device"); the old file then keeps its bytes.
 //
-// The temporary file has no name until it is complete; it is then named as the file
-// followed by "." and six characters of `isWriteLeftover` before it replaces the file, so a
-// crash in between leaves it behind under that name.
-void writeFileAtomically(const QString& file, const QByteArray& bytes,
-                         const FileWriteCalls& calls = {});
+// The temporary file has no name until it is complete where the system allows; it is then
+// named "." + the file's name + ".pellans-write-" + twelve letters and digits
+// (`isWriteLeftover`) before it replaces the file, so a crash in between leaves it behind
+// under that name.
+FileWriteNotes writeFileAtomically(const QString& file, const QByteArray& bytes,
+                                   const FileWriteCalls& calls = {});
 
 // Whether `name` is that of a temporary file that writeFileAtomically() leaves behind for a
 // file named `fileName` when it is interrupted.

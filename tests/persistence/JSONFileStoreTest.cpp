@@ -479,68 +479,213 @@ TEST_F(JSONFile, AnInterruptedWriteLeavesThePreviousContentsReadable) {
 }
 
 // A write that dies once its complete temporary file has a name, before that file takes the
-// stored file's place, leaves it behind; the store removes such files when it opens the
-// folder, and nothing else.
-TEST_F(JSONFile, OpeningRemovesWhatInterruptedWritesLeftAndNothingElse) {
-    {
-        JSONFileStore store(folder());
-        run(store.setPellanStates({{u"issues"_s, test::fixtureState()}}));
-    }
-    const QByteArray before = bytes();
+// stored file's place, leaves that temporary file behind.
+void crashAfterTheName(const QString& file) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        FileWriteCalls dyingAfterTheName;
-        dyingAfterTheName.link = [](int descriptor, const char* path) -> int {
-            if (FileWriteCalls().link(descriptor, path) == 0)
-                ::_exit(0);
-            ::_exit(1);
-        };
-        writeFileAtomically(file(), "{}", dyingAfterTheName);
+        FileWriteCalls dyingAtTheRename;
+        dyingAtTheRename.rename = [](const char*, const char*) -> int { ::_exit(0); };
+        try {
+            writeFileAtomically(file, "{}", dyingAtTheRename);
+        } catch (...) {
+        }
         ::_exit(2);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write did not get as far";
+}
+
+QStringList entriesOf(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                  QDir::NoDotAndDotDot);
+}
+
+// The store removes what its own interrupted writes left when it opens the folder, and
+// nothing else: not a file the user keeps beside store.json under a name of their own, nor
+// what earlier writers left, which cannot be told from such a file.
+TEST_F(JSONFile, OpeningRemovesOnlyWhatItsOwnInterruptedWritesLeft) {
+    {
+        JSONFileStore store(folder());
+        run(store.setPellanStates({{u"issues"_s, test::fixtureState()}}));
+    }
+    const QByteArray before = bytes();
+    crashAfterTheName(file());
+    QStringList leftByTheCrash = entriesOf(folder());
+    leftByTheCrash.removeOne(u"store.json"_s);
+    ASSERT_EQ(leftByTheCrash.size(), 1);
+    EXPECT_TRUE(isWriteLeftover(leftByTheCrash.first(), u"store.json"_s))
+        << leftByTheCrash.first().toStdString();
 
     const QDir dir(folder());
-    const auto entries = [&dir] {
-        return dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    };
-    const QStringList leftByTheCrash = entries().filter(u"store.json."_s);
-    ASSERT_EQ(leftByTheCrash.size(), 1);
-    EXPECT_TRUE(isWriteLeftover(leftByTheCrash.first(), u"store.json"_s));
-
-    const QStringList leftovers{u"store.json.abc123"_s, u"store.json.A-_z09"_s};
-    const QStringList others{u"store.json.abc12"_s,  u"store.json.abc1234"_s,
-                             u"store.json.ab.123"_s, u"other.json.abc123"_s,
-                             u"notes.txt"_s,         u"store.jsonXabc123"_s};
-    for (const QString& name : leftovers + others) {
+    const QStringList usersFiles{
+        u"store.json.backup"_s, u"store.json.broken"_s, u"store.json.2025-1"_s,
+        u"store.json.abc123"_s, u"store.json.bak"_s, u"notes.txt"_s,
+        u".store.json.pellans-write-"_s, u".store.json.pellans-write-abc"_s,
+        // One character too many, one outside the form, another file's name.
+        u".store.json.pellans-write-abcdefghijklm"_s, u".store.json.pellans-write-abcdefghijk_"_s,
+        u".other.json.pellans-write-abcdefghijkl"_s};
+    for (const QString& name : usersFiles) {
         QFile out(dir.filePath(name));
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write("kept?");
     }
-    // Only files: a folder or a link of such a name is not the writer's.
-    ASSERT_TRUE(dir.mkdir(u"store.json.folder"_s));
-    ASSERT_TRUE(QFile::link(dir.filePath(u"notes.txt"_s), dir.filePath(u"store.json.linked"_s)));
+    // Only files: a folder or a link of the writer's form is not the writer's.
+    ASSERT_TRUE(dir.mkdir(u".store.json.pellans-write-folder000000"_s));
+    ASSERT_TRUE(QFile::link(dir.filePath(u"notes.txt"_s),
+                            dir.filePath(u".store.json.pellans-write-linked000000"_s)));
 
     JSONFileStore store(folder());
     EXPECT_EQ(run(store.pellanStates()).size(), 1);
     QStringList expected =
-        others + QStringList{u"store.json"_s, u"store.json.folder"_s, u"store.json.linked"_s};
+        usersFiles + QStringList{u"store.json"_s, u".store.json.pellans-write-folder000000"_s,
+                                 u".store.json.pellans-write-linked000000"_s};
     expected.sort();
-    EXPECT_EQ(entries(), expected);
+    EXPECT_EQ(entriesOf(folder()), expected);
     EXPECT_EQ(bytes(), before);
+    for (const QString& name : usersFiles)
+        EXPECT_FALSE(isWriteLeftover(name, u"store.json"_s)) << name.toStdString();
 }
 
-// The folder may come from an earlier version or from the user, readable by others: it is
-// the user's alone once the store opens it.
-TEST_F(JSONFile, OpeningMakesAnOpenFolderPrivate) {
+// With store.json a link into another folder, the temporary file goes beside the target;
+// what a crash leaves there goes when the store next opens, and nothing of the user's does.
+TEST_F(JSONFile, OpeningRemovesWhatAnInterruptedWriteLeftBesideTheTargetOfALink) {
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.path() + u"/kept.json"_s;
     ASSERT_TRUE(QDir().mkpath(folder()));
-    ASSERT_EQ(::chmod(QFile::encodeName(folder()).constData(), 0755), 0);
+    ASSERT_TRUE(QFile::link(target, file()));
+    {
+        JSONFileStore store(folder());
+        run(store.setUnreadsOnly({u"issues"_s}));
+    }
+    QFile mine(elsewhere.path() + u"/kept.json.old"_s);
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.close();
+    crashAfterTheName(file());
+    ASSERT_EQ(entriesOf(elsewhere.path()).size(), 3);
+
     JSONFileStore store(folder());
+    EXPECT_EQ(run(store.unreadsOnly()), QSet<QString>{u"issues"_s});
+    EXPECT_EQ(entriesOf(elsewhere.path()), (QStringList{u"kept.json"_s, u"kept.json.old"_s}));
+    EXPECT_EQ(entriesOf(folder()), QStringList{u"store.json"_s});
+}
+
+struct FolderMode {
+    const char* name;
+    JSONFileStore::Folder folder;
+    mode_t before;
+    mode_t after;
+};
+
+void PrintTo(const FolderMode& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class FolderModes : public JSONFile, public ::testing::WithParamInterface<FolderMode> {};
+
+// Pellans' own data folder may come from an earlier version, readable by others: it is the
+// user's alone once the store opens it. A folder the user named, or one meant to be shared
+// (sticky or setgid), keeps its mode, also through a write.
+TEST_P(FolderModes, AreMadePrivateOnlyForPellansOwnFolder) {
+    const FolderMode& c = GetParam();
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder()).constData(), c.before), 0);
+    ASSERT_EQ(modeOf(folder()), c.before);
+    JSONFileStore store(folder(), c.folder);
     EXPECT_EQ(run(store.pellans()), Pellan::all());
-    EXPECT_EQ(modeOf(folder()), mode_t(0700));
+    EXPECT_EQ(modeOf(folder()), c.after);
+    run(store.setDroppedPellans({}));
+    EXPECT_EQ(modeOf(folder()), c.after);
+    EXPECT_EQ(modeOf(file()), mode_t(0600));
+}
+
+using Folder = JSONFileStore::Folder;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FolderModes,
+    ::testing::Values(FolderMode{"OwnOpenFolder", Folder::own, 0755, 0700},
+                      FolderMode{"OwnGroupWritableFolder", Folder::own, 0775, 0700},
+                      FolderMode{"OwnPrivateFolder", Folder::own, 0700, 0700},
+                      FolderMode{"OwnStickyFolder", Folder::own, 01777, 01777},
+                      FolderMode{"OwnSetgidFolder", Folder::own, 02775, 02775},
+                      FolderMode{"NamedOpenFolder", Folder::named, 0755, 0755},
+                      FolderMode{"NamedStickyFolder", Folder::named, 01777, 01777},
+                      FolderMode{"NamedSetgidFolder", Folder::named, 02775, 02775}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Pellans' own folder when it is a link the user made: the folder it points to is the user's.
+TEST_F(JSONFile, OwnFolderThatIsALinkKeepsItsTargetsMode) {
+    QTemporaryDir elsewhere;
+    ASSERT_EQ(::chmod(QFile::encodeName(elsewhere.path()).constData(), 0755), 0);
+    ASSERT_TRUE(QFile::link(elsewhere.path(), folder()));
+    JSONFileStore store(folder(), Folder::own);
+    run(store.setDroppedPellans({}));
+    EXPECT_EQ(modeOf(elsewhere.path()), mode_t(0755));
+    EXPECT_TRUE(QFileInfo::exists(elsewhere.path() + u"/store.json"_s));
+}
+
+// A file system that refuses permissions (FAT, or a mount that denies chmod) still keeps
+// every write; the user hears of it once.
+TEST_F(JSONFile, AFileSystemThatRefusesPermissionsStillTakesTheWrite) {
+    LogCapture log;
+    FileWriteCalls refusingChmod;
+    refusingChmod.chmod = [](int, mode_t) {
+        errno = EPERM;
+        return -1;
+    };
+    JSONFileStore store(folder(), Folder::own, refusingChmod);
+    run(store.setDroppedPellans({}));
+    run(store.setUnreadsOnly({u"issues"_s}));
+    EXPECT_EQ(run(JSONFileStore(folder()).unreadsOnly()), QSet<QString>{u"issues"_s});
+    const QStringList lines = log.messages().filter(u"readable by the user alone"_s);
+    ASSERT_EQ(lines.size(), 1) << log.messages().join(u'\n').toStdString();
+    EXPECT_TRUE(lines.first().contains(QString::fromLocal8Bit(std::strerror(EPERM))));
+    EXPECT_EQ(entriesOf(folder()), QStringList{u"store.json"_s});
+}
+
+// Without /proc an unnamed temporary file cannot be named: the write goes through a named
+// one instead, in the writer's own form, and leaves nothing behind.
+TEST_F(JSONFile, WithoutProcTheWriteGoesThroughANamedTemporaryFile) {
+    QStringList renamedFrom;
+    FileWriteCalls noProc;
+    noProc.link = [](int, const char*) {
+        errno = ENOENT;
+        return -1;
+    };
+    noProc.rename = [&renamedFrom](const char* from, const char* to) {
+        renamedFrom.append(QFileInfo(QFile::decodeName(from)).fileName());
+        return ::rename(from, to);
+    };
+    JSONFileStore store(folder(), Folder::own, noProc);
+    run(store.setUnreadsOnly({u"issues"_s}));
+    run(store.setDroppedPellans({}));
+    EXPECT_EQ(run(JSONFileStore(folder()).unreadsOnly()), QSet<QString>{u"issues"_s});
+    EXPECT_EQ(entriesOf(folder()), QStringList{u"store.json"_s});
+    EXPECT_EQ(modeOf(file()), mode_t(0600));
+    ASSERT_EQ(renamedFrom.size(), 2);
+    EXPECT_TRUE(isWriteLeftover(renamedFrom.first(), u"store.json"_s))
+        << renamedFrom.first().toStdString();
+}
+
+// A write reported done survives a power cut only once the folder that names the new file
+// is on disk too: the folder is synced after the rename.
+TEST_F(JSONFile, TheFolderIsSyncedAfterTheNewFileTakesItsPlace) {
+    QStringList calls;
+    FileWriteCalls watched;
+    watched.fsync = [&calls](int descriptor) {
+        struct stat info {};
+        ::fstat(descriptor, &info);
+        calls.append(S_ISDIR(info.st_mode) ? u"fsync folder"_s : u"fsync file"_s);
+        return ::fsync(descriptor);
+    };
+    watched.rename = [&calls](const char* from, const char* to) {
+        calls.append(u"rename"_s);
+        return ::rename(from, to);
+    };
+    JSONFileStore store(folder(), Folder::own, watched);
+    run(store.setDroppedPellans({}));
+    EXPECT_EQ(calls, (QStringList{u"fsync file"_s, u"rename"_s, u"fsync folder"_s}));
 }
 
 // A store.json that is a symbolic link whose target is missing is no file yet: it reads

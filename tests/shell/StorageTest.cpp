@@ -1,5 +1,6 @@
 #include "app/shell/Storage.h"
 #include "app/keychain/KeychainTokenStore.h"
+#include "app/shell/SingleInstance.h"
 #include "core/model/Pellan.h"
 #include "core/persistence/InMemoryStore.h"
 #include "core/persistence/JSONFileStore.h"
@@ -10,10 +11,13 @@
 #include "tests/testsupport/Printers.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using namespace pellans;
@@ -251,6 +255,51 @@ TEST_F(StorageSelection, WithoutADataFolderKeepsNothingButStillUsesTheKeyring) {
     EXPECT_EQ(AppLog::messages().front().text,
               u"No Application Support folder, so nothing is kept: The system names no data "
               "folder"_s);
+}
+
+// A folder the user names may be shared with others, even /tmp: running Pellans in it
+// changes no mode of the folder. Only the store's own file is the user's alone.
+TEST_F(StorageSelection, AnIsolatedFolderKeepsItsMode) {
+    for (const mode_t mode : {mode_t(01777), mode_t(02775), mode_t(0755)}) {
+        SCOPED_TRACE(mode);
+        const QString directory = path(u"shared-"_s + QString::number(mode, 8));
+        ASSERT_TRUE(QDir().mkpath(directory));
+        const QByteArray encoded = QFile::encodeName(directory);
+        ASSERT_EQ(::chmod(encoded.constData(), mode), 0);
+        const ShellStorage storage =
+            ShellStorage::make({{u"PELLANS_ISOLATED_DIR"_s, directory}}, {});
+        run(storage.store->setDroppedPellans({}));
+        struct stat info {};
+        ASSERT_EQ(::stat(encoded.constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode);
+        ASSERT_EQ(::stat(QFile::encodeName(directory + u"/store.json"_s).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode_t(0600));
+    }
+}
+
+// One folder reached through a symbolic link is still one data folder: the store, its
+// settings and the one running instance are the same whichever way the folder is named.
+TEST_F(StorageSelection, TwoSpellingsOfOneFolderAreOneDataFolderWithOneInstance) {
+    ASSERT_TRUE(QDir().mkpath(path(u"real/run"_s)));
+    ASSERT_TRUE(QFile::link(path(u"real"_s), path(u"linked"_s)));
+    const auto folderOf = [](const QString& directory) {
+        return shell::dataFolder({{u"PELLANS_ISOLATED_DIR"_s, directory}}, {});
+    };
+    const QString canonical = QDir(path(u"real/run"_s)).canonicalPath();
+    EXPECT_EQ(folderOf(path(u"linked/run"_s)), canonical);
+    EXPECT_EQ(folderOf(path(u"real/./run/"_s)), canonical);
+    // A folder that is not there yet, below a link.
+    EXPECT_EQ(folderOf(path(u"linked/new/run"_s)), canonical.chopped(3) + u"new/run"_s);
+
+    const ShellStorage viaLink =
+        ShellStorage::make({{u"PELLANS_ISOLATED_DIR"_s, path(u"linked/run"_s)}}, {});
+    EXPECT_EQ(storeFile(viaLink), canonical + u"/store.json"_s);
+
+    const QTemporaryDir runtime;
+    shell::SingleInstance first(folderOf(path(u"real/run"_s)), runtime.path());
+    ASSERT_EQ(first.start({}), shell::SingleInstance::Role::first);
+    shell::SingleInstance second(folderOf(path(u"linked/run"_s)), runtime.path());
+    EXPECT_EQ(second.start({}), shell::SingleInstance::Role::handedOver);
 }
 
 } // namespace storagetest
