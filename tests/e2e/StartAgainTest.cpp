@@ -10,6 +10,9 @@
 #include "app/shell/SingleInstance.h"
 #include "tests/e2e/AppRig.h"
 
+#include <QGuiApplication>
+#include <QRect>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -73,8 +76,14 @@ TEST_F(EndToEndStartAgain, WithoutArgumentsBringsSettingsUpAndACallbackDoesNot) 
     EXPECT_EQ(rig.settingsWindow(), nullptr) << "a callback opened Settings";
     EXPECT_EQ(rig.x.viewableWindows(), QList<xcb_window_t>()) << "a callback showed a window";
 
+    // Another application's window covers the screen, as the user works in it.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const xcb_window_t other = rig.x.createWindow(screen, 0x30343c);
+    rig.settle();
+    ASSERT_EQ(rig.x.viewableWindows(), QList<xcb_window_t>{other});
+
     // Started again from the desktop's menu: Settings comes up on the page it showed last,
-    // the topmost window on the X server.
+    // above the other window in the X server's stacking order.
     ASSERT_EQ(startAgain({}), shell::SingleInstance::Role::handedOver);
     ASSERT_TRUE(waitFor([&] { return rig.settingsWindow() != nullptr; }))
         << "a start without arguments did not open Settings";
@@ -88,8 +97,9 @@ TEST_F(EndToEndStartAgain, WithoutArgumentsBringsSettingsUpAndACallbackDoesNot) 
     EXPECT_TRUE(waitFor([&] {
         rig.settle();
         const QList<xcb_window_t> shown = rig.x.viewableWindows();
-        return !shown.isEmpty() && shown.last() == window;
-    })) << "Settings is not the topmost window the X server shows";
+        return shown.contains(other) && shown.contains(window) &&
+               shown.indexOf(window) > shown.indexOf(other);
+    })) << "Settings is not above the other window in the X server's stacking order";
     EXPECT_FALSE(rig.panelShown());
     rig.screenshot(u"started-again"_s);
 }
