@@ -1,6 +1,9 @@
-# Compile settings shared by every target of the project's own code.
-function(pellans_target_settings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+# Warnings and definitions of the project's own code, whatever the sanitizer.
+function(pellans_code_settings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(PELLANS_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
   target_compile_definitions(${target} PRIVATE
     QT_NO_CAST_FROM_ASCII
     QT_NO_CAST_TO_ASCII
@@ -17,6 +20,11 @@ function(pellans_target_settings target)
     # types that one of them keeps in a coroutine frame or lambda for a header's and warns.
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
+endfunction()
+
+# Compile settings shared by every target of the project's own code.
+function(pellans_target_settings target)
+  pellans_code_settings(${target})
   if(PELLANS_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=${PELLANS_SANITIZE} -fno-omit-frame-pointer)
     target_link_options(${target} PRIVATE -fsanitize=${PELLANS_SANITIZE})
@@ -24,6 +32,60 @@ function(pellans_target_settings target)
       target_compile_options(${target} PRIVATE -fno-sanitize-recover=undefined)
     endif()
   endif()
+  set_property(GLOBAL APPEND PROPERTY PELLANS_TARGETS ${target})
+endfunction()
+
+# A source file that asks for the sanitizer or the build type (#if on __SANITIZE_ADDRESS__,
+# NDEBUG, QT_NO_DEBUG, QT_DEBUG or __OPTIMIZE__) has a branch that this configuration does not
+# compile, and that would first break in another one. For each target with such files, an
+# object library <target>_other_form compiles them once more (never linked) with the sanitizer
+# switched and the build type's side switched: without AddressSanitizer in a sanitized build
+# and with it otherwise; optimised with NDEBUG and QT_NO_DEBUG in a build without NDEBUG, and
+# without them otherwise. Called once, after every target is defined.
+function(pellans_compile_other_forms)
+  get_property(targets GLOBAL PROPERTY PELLANS_TARGETS)
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
+  if(" ${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${config}} " MATCHES " -DNDEBUG ")
+    set(other_build_type -O0 -UNDEBUG -UQT_NO_DEBUG)
+  else()
+    set(other_build_type -O2 -DNDEBUG -DQT_NO_DEBUG)
+  endif()
+  if(PELLANS_SANITIZE)
+    set(other_sanitizer "")
+  else()
+    set(other_sanitizer -fsanitize=address)
+  endif()
+  foreach(target IN LISTS targets)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    set(forked "")
+    foreach(source IN LISTS sources)
+      if(NOT source MATCHES "\\.cpp$" OR source MATCHES "^\\$<")
+        continue()
+      endif()
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} OUTPUT_VARIABLE path)
+      file(STRINGS ${path} branches REGEX
+        "^[ \t]*#[ \t]*(if|ifdef|ifndef|elif).*(__SANITIZE_ADDRESS__|NDEBUG|QT_NO_DEBUG|QT_DEBUG|__OPTIMIZE__)")
+      if(branches)
+        list(APPEND forked ${path})
+      endif()
+    endforeach()
+    if(NOT forked)
+      continue()
+    endif()
+    add_library(${target}_other_form OBJECT ${forked})
+    set_target_properties(${target}_other_form PROPERTIES UNITY_BUILD OFF)
+    get_target_property(libraries ${target} LINK_LIBRARIES)
+    if(libraries)
+      target_link_libraries(${target}_other_form PRIVATE ${libraries})
+    endif()
+    get_target_property(includes ${target} INCLUDE_DIRECTORIES)
+    if(includes)
+      target_include_directories(${target}_other_form PRIVATE ${includes})
+    endif()
+    pellans_code_settings(${target}_other_form)
+    target_compile_options(${target}_other_form PRIVATE ${other_sanitizer} ${other_build_type})
+  endforeach()
 endfunction()
 
 # Precompiles the headers most of a target's files include: Core (Qt Core and the standard

@@ -55,10 +55,10 @@ void* allocate(std::size_t size) {
 } // namespace perframeallocationtest
 
 void* operator new(std::size_t size) {
-    return allocate(size);
+    return perframeallocationtest::allocate(size);
 }
 void* operator new[](std::size_t size) {
-    return allocate(size);
+    return perframeallocationtest::allocate(size);
 }
 void operator delete(void* p) noexcept {
     std::free(p);
