@@ -6,6 +6,7 @@
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 
 #include <cmath>
@@ -125,21 +126,45 @@ DesktopAccessibility::DesktopAccessibility(AccessibilityOptions& options, QDBusC
     , bus_(std::move(bus))
     , timeoutMilliseconds_(timeoutMilliseconds) {
     using namespace desktopportal;
+    static_assert(std::size(followedKeys) == std::size_t(followedKeyCount));
     if (!bus_.isConnected()) {
         logFailureOnce(u"there is no session bus ("_s + bus_.lastError().message() + u')');
         return;
     }
+    // A portal that was not there for the first read (a slow start at login, beyond the
+    // read's time-out) or that restarts with other values is read again as it appears.
+    // Watched before the first read, so that no appearance falls between the two.
+    auto* watcher =
+        new QDBusServiceWatcher(service, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString&, const QString& newOwner) {
+                if (!newOwner.isEmpty())
+                    readAll();
+            });
     // Bound to the portal's name, so that only the portal's own signal counts. Followed
     // before the first read, so that no change falls between the two.
     if (!bus_.connect(service, objectPath, settingsInterface, u"SettingChanged"_s, this,
                       SLOT(portalSettingChanged(QDBusMessage)))) {
         logFailureOnce(u"its changes cannot be followed ("_s + bus_.lastError().message() + u')');
     }
-    for (int index = 0; index < int(std::size(followedKeys)); ++index)
-        read(index, true);
+    readAll();
 }
 
 DesktopAccessibility::~DesktopAccessibility() = default;
+
+void DesktopAccessibility::readAll() {
+    // A read of every key that starts while another still waits takes over its keys; the
+    // answers already in from the earlier one stay among what it will apply.
+    if (awaited_ == 0)
+        portalAnswered_ = false;
+    for (int index = 0; index < followedKeyCount; ++index) {
+        if (!states_[index].awaited) {
+            states_[index].awaited = true;
+            ++awaited_;
+        }
+        read(index, true);
+    }
+}
 
 void DesktopAccessibility::read(int keyIndex, bool readOne) {
     using namespace desktopportal;
@@ -147,39 +172,52 @@ void DesktopAccessibility::read(int keyIndex, bool readOne) {
     QDBusMessage call = QDBusMessage::createMethodCall(service, objectPath, settingsInterface,
                                                        readOne ? u"ReadOne"_s : u"Read"_s);
     call << QString(key.group) << QString(key.name);
+    const quint64 serial = ++states_[keyIndex].serial;
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, timeoutMilliseconds_), this);
-    ++pending_;
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, keyIndex, readOne](QDBusPendingCallWatcher* finished) {
+            [this, keyIndex, serial, readOne](QDBusPendingCallWatcher* finished) {
                 finished->deleteLater();
-                answered(keyIndex, readOne, finished->reply());
+                answered(keyIndex, serial, readOne, finished->reply());
             });
 }
 
-void DesktopAccessibility::answered(int keyIndex, bool readOne, const QDBusMessage& reply) {
+void DesktopAccessibility::answered(int keyIndex, quint64 serial, bool readOne,
+                                    const QDBusMessage& reply) {
     using namespace desktopportal;
+    // A change heard or a newer read sent since this read went out: the key already holds, or
+    // will hold, something newer than this answer.
+    if (states_[keyIndex].serial != serial)
+        return;
     const Key& key = followedKeys[keyIndex];
     if (reply.type() == QDBusMessage::ReplyMessage) {
+        portalAnswered_ = true;
         if (!reply.arguments().isEmpty())
             keys_.*key.answer = unwrapped(reply.arguments().constFirst());
     } else if (readOne && reply.errorName() == QDBusError::errorString(QDBusError::UnknownMethod)) {
-        // Portals before ReadOne offer only Read.
+        // Portals before ReadOne offer only Read. The key stays awaited by the new read.
         read(keyIndex, false);
-    } else if (reply.errorName() != notFoundError) {
+        return;
+    } else if (reply.errorName() == notFoundError) {
+        // A portal that appeared anew may lack a key that the one before had.
+        portalAnswered_ = true;
+        keys_.*key.answer = QVariant();
+    } else {
         logFailureOnce(reply.errorName() + u": "_s + reply.errorMessage());
     }
-    finishOne();
+    settle(keyIndex);
 }
 
-void DesktopAccessibility::finishOne() {
-    if (--pending_ > 0)
+void DesktopAccessibility::settle(int keyIndex) {
+    KeyState& state = states_[keyIndex];
+    if (!state.awaited)
+        return;
+    state.awaited = false;
+    if (--awaited_ > 0)
         return;
     apply();
-    const DesktopPreferences preferences = desktopPreferences(keys_);
-    qCDebug(lcDesktopAccessibility).noquote()
-        << "The desktop asks for reduce motion:"
-        << desktopportal::describe(preferences.reduceMotion)
-        << "increased contrast:" << desktopportal::describe(preferences.increasedContrast);
+    // A read that reached no portal changes nothing the desktop said; its failure is logged.
+    if (portalAnswered_)
+        logPreferences();
     Q_EMIT readFinished();
 }
 
@@ -193,15 +231,23 @@ void DesktopAccessibility::portalSettingChanged(const QDBusMessage& signal) {
         return;
     const QString group = arguments[0].toString();
     const QString key = arguments[1].toString();
-    for (const Key& followed : followedKeys) {
-        if (followed.group == group && followed.name == key) {
-            keys_.*followed.answer = unwrapped(arguments[2]);
-            // During the first read the options wait for all of its answers.
-            if (!isReading())
-                apply();
-            Q_EMIT changeHeard();
-            return;
+    for (int index = 0; index < followedKeyCount; ++index) {
+        const Key& followed = followedKeys[index];
+        if (followed.group != group || followed.name != key)
+            continue;
+        // Whatever a read sent before this answers is older than the change.
+        ++states_[index].serial;
+        keys_.*followed.answer = unwrapped(arguments[2]);
+        if (states_[index].awaited) {
+            portalAnswered_ = true;
+            settle(index);
+        } else if (!isReading()) {
+            apply();
+            logPreferences();
         }
+        // Otherwise a read of every key still waits for other keys, and applies them all.
+        Q_EMIT changeHeard();
+        return;
     }
 }
 
@@ -211,6 +257,14 @@ void DesktopAccessibility::apply() {
     next.reduceMotion = preferences.reduceMotion.value_or(false);
     next.increasedContrast = preferences.increasedContrast.value_or(false);
     options_.setSettings(next);
+}
+
+void DesktopAccessibility::logPreferences() const {
+    const DesktopPreferences preferences = desktopPreferences(keys_);
+    qCInfo(lcDesktopAccessibility).noquote().nospace()
+        << "The desktop asks for reduce motion: "
+        << desktopportal::describe(preferences.reduceMotion)
+        << ", increased contrast: " << desktopportal::describe(preferences.increasedContrast);
 }
 
 void DesktopAccessibility::logFailureOnce(const QString& what) {

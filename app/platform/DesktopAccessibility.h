@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <array>
 #include <optional>
 
 class QDBusMessage;
@@ -46,15 +47,24 @@ DesktopPreferences desktopPreferences(const DesktopAccessibilityKeys& keys);
 // Fills reduce motion and increased contrast of the accessibility options from the XDG desktop
 // portal's Settings and follows their changes (SettingChanged). Every call to the portal is
 // asynchronous and bounded by a time-out, so a missing or slow portal never holds the event
-// loop up: the options keep their values until every key has answered or failed, and a key
-// that failed gives no preference. A missing portal or bus, or any failure other than a key
-// the portal does not know, is logged once.
+// loop up.
+//
+// Every key is read at the start and again whenever the portal's name gets an owner: a portal
+// that the desktop starts late, or restarts, is followed from then on, and while the portal is
+// gone the options keep their values. During such a read of every key the options keep their
+// values until every key has answered or failed; a key the portal does not have gives no
+// preference, and a key whose read failed otherwise keeps what it last said (nothing, at the
+// start). An answer older than a change heard for its key, or than a newer read of it, is
+// dropped. What the desktop asks for is logged each time the options follow the portal; a
+// missing portal or bus, or any failure other than a key the portal does not know, is logged
+// once.
 class DesktopAccessibility : public QObject {
     Q_OBJECT
 
 public:
-    // Long enough for the bus to start the portal at login.
-    static constexpr int defaultTimeoutMilliseconds = 10000;
+    // Longer than the bus's own activation time-out (25 s): a portal that the bus is still
+    // starting at login answers, or the bus says why it could not, before the read gives up.
+    static constexpr int defaultTimeoutMilliseconds = 30000;
 
     // Starts reading at once on the session bus.
     explicit DesktopAccessibility(AccessibilityOptions& options, QObject* parent = nullptr);
@@ -65,31 +75,50 @@ public:
     ~DesktopAccessibility() override;
 
     const DesktopAccessibilityKeys& keys() const { return keys_; }
-    // Whether the first read still waits for an answer.
-    bool isReading() const { return pending_ > 0; }
+    // Whether a read of every key (at the start, or after the portal appeared) still waits
+    // for an answer.
+    bool isReading() const { return awaited_ > 0; }
 
 Q_SIGNALS:
-    // Every key of the first read has answered or failed, and the options follow them. Never
-    // emitted without a bus: nothing is read then.
+    // Every key of a read of every key has answered or failed, and the options follow them:
+    // once after the start, and again each time a read that the portal's appearance started
+    // completes. Never emitted without a bus: nothing is read then.
     void readFinished();
-    // The portal reported a new value of a followed key, and the options follow it.
+    // The portal reported a new value of a followed key, and the options follow it (during a
+    // read of every key, once that read has finished).
     void changeHeard();
 
 private Q_SLOTS:
     void portalSettingChanged(const QDBusMessage& signal);
 
 private:
+    static constexpr int followedKeyCount = 5;
+
+    struct KeyState {
+        // Counts the reads sent and the changes heard for the key; an answer counts only
+        // while it is still the one its read was sent with.
+        quint64 serial = 0;
+        // The current read of every key still waits for this key.
+        bool awaited = false;
+    };
+
+    void readAll();
     void read(int keyIndex, bool readOne);
-    void answered(int keyIndex, bool readOne, const QDBusMessage& reply);
-    void finishOne();
+    void answered(int keyIndex, quint64 serial, bool readOne, const QDBusMessage& reply);
+    void settle(int keyIndex);
     void apply();
+    void logPreferences() const;
     void logFailureOnce(const QString& what);
 
     AccessibilityOptions& options_;
     QDBusConnection bus_;
     int timeoutMilliseconds_;
     DesktopAccessibilityKeys keys_;
-    int pending_ = 0;
+    std::array<KeyState, followedKeyCount> states_{};
+    int awaited_ = 0;
+    // Whether the portal itself answered during the current read of every key, so that what
+    // is applied at its end came from the desktop rather than from a failed read.
+    bool portalAnswered_ = false;
     bool failureLogged_ = false;
 };
 

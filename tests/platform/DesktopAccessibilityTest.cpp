@@ -4,14 +4,21 @@
 #include "tests/platform/FakePortal.h"
 #include "tests/testsupport/Printers.h"
 
+#include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -31,16 +38,21 @@ const QString kdeGlobals = u"org.kde.kdeglobals.KDE"_s;
 
 constexpr std::optional<bool> none = std::nullopt;
 
-// The lines above debug logged in the reader's category while it lives.
+// The lines above debug logged in the reader's category while it lives, each prefixed with its
+// level ("info: …").
 class AccessibilityLog {
 public:
     AccessibilityLog() {
         lines().clear();
         previous_ = qInstallMessageHandler(
             [](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-                if (type != QtDebugMsg &&
-                    QByteArray(context.category) == "org.pellans.Pellans.accessibility")
-                    lines().append(text);
+                if (type == QtDebugMsg ||
+                    QByteArray(context.category) != "org.pellans.Pellans.accessibility")
+                    return;
+                const char* level = type == QtInfoMsg      ? "info: "
+                                    : type == QtWarningMsg ? "warning: "
+                                                           : "error: ";
+                lines().append(QLatin1StringView(level) + text);
             });
     }
     ~AccessibilityLog() { qInstallMessageHandler(previous_); }
@@ -53,6 +65,22 @@ public:
 private:
     QtMessageHandler previous_ = nullptr;
 };
+
+// Runs the event loop until `done` holds or the deadline passes; whether it holds.
+bool processEventsUntil(const std::function<bool()>& done, QDeadlineTimer deadline) {
+    // Wakes the waiting loop at the deadline when nothing else arrives; armed again each
+    // round, as a timer may fire a little early.
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        wake.start(std::chrono::milliseconds(std::max<qint64>(1, deadline.remainingTime())));
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
 
 // ---- The decision, key by key ----
 
@@ -179,8 +207,12 @@ TEST_P(DesktopPortal, TheFirstReadSetsTheOptionsAsTheKeysSay) {
               (AccessibilitySettings{row.reduceMotion, false, row.increasedContrast, true}));
     // All answers together, in one change at most.
     EXPECT_EQ(changed.size(), row.reduceMotion || row.increasedContrast ? 1 : 0);
-    // Keys the portal does not know are an ordinary answer, not worth a line.
-    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(u'\n').toStdString();
+    // What the desktop asks for, in one line; keys the portal does not know are an ordinary
+    // answer, not worth one.
+    ASSERT_EQ(log.lines().size(), 1) << log.lines().join(u'\n').toStdString();
+    EXPECT_TRUE(
+        log.lines().constFirst().startsWith(u"info: The desktop asks for reduce motion: "_s))
+        << log.lines().constFirst().toStdString();
     if (row.methods == FakePortal::Methods::readOnly) {
         // Each key was asked with Read once ReadOne proved unknown to this portal.
         EXPECT_EQ(portal.calls().filter(u"Read "_s).size(), 5)
@@ -336,6 +368,138 @@ TEST(DesktopPortalReader, WithoutABusReadsNothingAndSaysSoOnce) {
     EXPECT_FALSE(reader.isReading());
     EXPECT_EQ(options.settings(), AccessibilitySettings{});
     EXPECT_EQ(log.lines().size(), 1);
+}
+
+// The settings with reduce motion and increased contrast as given, the other two off.
+AccessibilitySettings desktopAsks(bool reduceMotion, bool increasedContrast) {
+    return {reduceMotion, false, increasedContrast, false};
+}
+
+TEST(DesktopPortalReader, FollowsAPortalThatAppearsLateLeavesAndComesBackWithOtherValues) {
+    PortalRig rig;
+    ASSERT_TRUE(rig.bus.isRunning());
+    const QDBusConnection readerBus = rig.bus.connect(u"reader"_s);
+    DesktopAccessibility reader(rig.options, readerBus);
+    QSignalSpy finished(&reader, &DesktopAccessibility::readFinished);
+    // No portal yet: the first read fails at once, with no preference.
+    ASSERT_TRUE(finished.wait(10000));
+    ASSERT_EQ(rig.options.settings(), AccessibilitySettings{});
+    const auto follows = [&](const AccessibilitySettings& expected, QDeadlineTimer deadline) {
+        return processEventsUntil([&] { return rig.options.settings() == expected; }, deadline);
+    };
+
+    // The desktop starts its portal late (Debian 12's: Read only, GNOME's keys).
+    QDeadlineTimer deadline(1000);
+    auto first =
+        std::make_unique<FakePortal>(rig.bus.connect(u"first-portal"_s), Methods::readOnly);
+    first->set(gnomeInterface, u"enable-animations"_s, false);
+    first->set(gnomeA11y, u"high-contrast"_s, true);
+    EXPECT_TRUE(follows(desktopAsks(true, true), deadline))
+        << "not within a second of the portal's appearance";
+    EXPECT_FALSE(reader.isReading());
+
+    // While the portal is gone the options keep what it said.
+    first.reset();
+    PrivateSessionBus::roundTrip(readerBus);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rig.options.settings(), desktopAsks(true, true));
+
+    // Another portal takes the name, with the standard keys only: the GNOME keys it does not
+    // have no longer count.
+    deadline = QDeadlineTimer(1000);
+    FakePortal second(rig.bus.connect(u"second-portal"_s), Methods::readOneAndRead);
+    second.set(appearance, u"reduced-motion"_s, 0u);
+    EXPECT_TRUE(follows(desktopAsks(false, false), deadline))
+        << "not within a second of the new portal's appearance";
+    EXPECT_EQ(finished.size(), 3);
+}
+
+struct SlowPortalRow {
+    const char* name;
+    FakePortal::Methods methods;
+};
+
+class SlowPortal : public ::testing::TestWithParam<SlowPortalRow> {};
+
+TEST_P(SlowPortal, AChangeHeardBeforeTheAnswerOfAnEarlierReadHolds) {
+    PortalRig rig;
+    ASSERT_TRUE(rig.bus.isRunning());
+    FakePortal portal(rig.bus.connect(u"portal"_s), GetParam().methods);
+    portal.set(appearance, u"reduced-motion"_s, 0u);
+    portal.set(appearance, u"contrast"_s, 1u);
+    portal.holdAnswers();
+    DesktopAccessibility reader(rig.options, rig.bus.connect(u"reader"_s));
+    QSignalSpy finished(&reader, &DesktopAccessibility::readFinished);
+    QSignalSpy heard(&reader, &DesktopAccessibility::changeHeard);
+    ASSERT_TRUE(
+        processEventsUntil([&] { return portal.calls().size() == 5; }, QDeadlineTimer(10000)))
+        << portal.calls().join(u", "_s).toStdString();
+
+    // The change goes out before the held answers, which still say what was asked.
+    portal.change(appearance, u"reduced-motion"_s, 1u);
+    portal.releaseAnswers();
+    ASSERT_TRUE(finished.wait(10000));
+
+    EXPECT_EQ(heard.size(), 1);
+    EXPECT_EQ(rig.options.settings(), desktopAsks(true, true));
+    EXPECT_EQ(reader.keys().reducedMotion, QVariant(1u));
+}
+
+INSTANTIATE_TEST_SUITE_P(Portals, SlowPortal,
+                         ::testing::Values(SlowPortalRow{"readOne", Methods::readOneAndRead},
+                                           SlowPortalRow{"readOnly", Methods::readOnly}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DesktopPortalReader, LateAnswersOfAPortalThatLeftGiveWayToTheNewOnes) {
+    PortalRig rig;
+    ASSERT_TRUE(rig.bus.isRunning());
+    const QDBusConnection oldBus = rig.bus.connect(u"old-portal"_s);
+    FakePortal old(oldBus, Methods::readOneAndRead);
+    old.set(appearance, u"reduced-motion"_s, 0u);
+    old.set(appearance, u"contrast"_s, 0u);
+    old.holdAnswers();
+    DesktopAccessibility reader(rig.options, rig.bus.connect(u"reader"_s));
+    QSignalSpy finished(&reader, &DesktopAccessibility::readFinished);
+    QSignalSpy heard(&reader, &DesktopAccessibility::changeHeard);
+    ASSERT_TRUE(processEventsUntil([&] { return old.calls().size() == 5; }, QDeadlineTimer(10000)));
+
+    // The portal quits before answering; the one that follows answers the same keys again.
+    old.leave();
+    FakePortal current(rig.bus.connect(u"portal"_s), Methods::readOneAndRead);
+    current.set(appearance, u"reduced-motion"_s, 1u);
+    current.set(appearance, u"contrast"_s, 1u);
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(finished.size(), 1) << "one read of every key, taken over by the new portal";
+    ASSERT_EQ(rig.options.settings(), desktopAsks(true, true));
+
+    // The old portal's answers arrive after all; a change of the new one's that follows them
+    // applies every key again, and the old answers must not be among them.
+    old.releaseAnswers();
+    PrivateSessionBus::roundTrip(oldBus);
+    current.change(gnomeInterface, u"enable-animations"_s, true);
+    ASSERT_TRUE(heard.wait(10000));
+    EXPECT_EQ(rig.options.settings(), desktopAsks(true, true));
+}
+
+TEST(DesktopPortalReader, SaysWhatTheDesktopAsksForOnceForEachChangeItFollows) {
+    const AccessibilityLog log;
+    PortalRig rig;
+    ASSERT_TRUE(rig.bus.isRunning());
+    FakePortal portal(rig.bus.connect(u"portal"_s), Methods::readOneAndRead);
+    portal.set(appearance, u"reduced-motion"_s, 1u);
+    portal.set(appearance, u"contrast"_s, 0u);
+    const auto reader = rig.read(rig.bus.connect(u"reader"_s));
+    EXPECT_EQ(
+        log.lines(),
+        QStringList{u"info: The desktop asks for reduce motion: on, increased contrast: off"_s});
+    QSignalSpy heard(reader.get(), &DesktopAccessibility::changeHeard);
+
+    log.lines().clear();
+    portal.change(appearance, u"contrast"_s, 1u);
+    ASSERT_TRUE(heard.wait(10000));
+    EXPECT_EQ(
+        log.lines(),
+        QStringList{u"info: The desktop asks for reduce motion: on, increased contrast: on"_s});
 }
 
 // ---- The options themselves ----

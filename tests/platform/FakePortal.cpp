@@ -95,6 +95,29 @@ void FakePortal::change(const QString& group, const QString& key, const QVariant
     EXPECT_TRUE(bus_.send(signal));
 }
 
+void FakePortal::holdAnswers() {
+    holding_ = true;
+}
+
+void FakePortal::releaseAnswers() {
+    holding_ = false;
+    for (const QDBusMessage& answer : std::as_const(held_))
+        EXPECT_TRUE(bus_.send(answer));
+    held_.clear();
+}
+
+void FakePortal::leave() {
+    EXPECT_TRUE(bus_.unregisterService(QLatin1StringView(service)))
+        << bus_.lastError().message().toStdString();
+}
+
+void FakePortal::answer(const QDBusConnection& connection, const QDBusMessage& reply) {
+    if (holding_)
+        held_.append(reply);
+    else
+        connection.send(reply);
+}
+
 QString FakePortal::introspect(const QString&) const {
     return {};
 }
@@ -114,14 +137,14 @@ bool FakePortal::handleMessage(const QDBusMessage& message, const QDBusConnectio
     calls_.append(method + u' ' + key.first + u' ' + key.second);
     const auto found = values_.constFind(key);
     if (found == values_.constEnd()) {
-        connection.send(message.createErrorReply(u"org.freedesktop.portal.Error.NotFound"_s,
-                                                 u"Requested setting not found"_s));
+        answer(connection, message.createErrorReply(u"org.freedesktop.portal.Error.NotFound"_s,
+                                                    u"Requested setting not found"_s));
         return true;
     }
     QVariant value = QVariant::fromValue(QDBusVariant(*found));
     if (!readOne && methods_ == Methods::readOnly)
         value = QVariant::fromValue(QDBusVariant(value));
-    connection.send(message.createReply(value));
+    answer(connection, message.createReply(value));
     return true;
 }
 

@@ -4,7 +4,9 @@
 // settings. Nothing here touches the user's session bus.
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusVirtualObject>
+#include <QList>
 #include <QMap>
 #include <QProcess>
 #include <QString>
@@ -62,7 +64,16 @@ public:
     // Answers the new value and sends SettingChanged for it.
     void change(const QString& group, const QString& key, const QVariant& value);
 
-    // The calls it answered, as "ReadOne group key".
+    // From now on keeps the answers of Read and ReadOne, as they were when asked, until
+    // releaseAnswers(): a portal that answers slowly. An unknown method is still refused at
+    // once.
+    void holdAnswers();
+    // Sends the answers held, in the order they were asked, and answers at once from now on.
+    void releaseAnswers();
+    // Gives up the portal's name, as a portal that quits; answers it holds can still be sent.
+    void leave();
+
+    // The calls of Read and ReadOne it took, answered or held, as "ReadOne group key".
     const QStringList& calls() const { return calls_; }
 
     QString introspect(const QString& path) const override;
@@ -73,10 +84,14 @@ public:
     static constexpr char settingsInterface[] = "org.freedesktop.portal.Settings";
 
 private:
+    void answer(const QDBusConnection& connection, const QDBusMessage& reply);
+
     QDBusConnection bus_;
     Methods methods_;
     QMap<Key, QVariant> values_;
     QStringList calls_;
+    bool holding_ = false;
+    QList<QDBusMessage> held_;
 };
 
 } // namespace pellans::test
