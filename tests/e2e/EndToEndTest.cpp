@@ -492,7 +492,10 @@ TEST_F(EndToEnd, EscapeFoldsTheOpenNotchAndClicksOutsideItsShapeReachTheWindowBe
     rig.start();
     ASSERT_TRUE(waitFor([&] { return rig.shell().started(); }));
     ASSERT_NO_FATAL_FAILURE(signInToGitHub(rig));
-    // The Notch takes the clicks on its shape: they never reach the window below.
+    // The Notch takes the clicks on its shape: they never reach the window below. The user
+    // clicks the Notch once it has come to rest where it stays.
+    ASSERT_TRUE(rig.waitForRest());
+    rig.settle();
     {
         const std::optional<NotchStage>& stage = rig.notch().layout().stage();
         ASSERT_TRUE(stage);
