@@ -760,4 +760,24 @@ TEST(JSONFileStoreLocation, IsTheUsersDataFolder) {
         qputenv("XDG_DATA_HOME", saved);
 }
 
+// The default place is Pellans' own folder: one that an earlier version left readable by
+// others becomes the user's alone.
+TEST(JSONFileStoreLocation, MakesItsOwnFolderInTheDefaultPlacePrivate) {
+    QTemporaryDir home;
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + u"/share"_s));
+    const QString folder = home.path() + u"/share/Pellans"_s;
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    const auto store = JSONFileStore::applicationSupport();
+    EXPECT_EQ(run(store->pellans()), Pellan::all());
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, mode_t(0700));
+    if (saved.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", saved);
+}
+
 } // namespace jsonfilestoretest
