@@ -249,10 +249,12 @@ TEST(GitHubPullRequestDetails, ReadErrorsBesideTheData) {
 }
 
 TEST(GitHubApplyChecks, SetsTheStatusAndCountsOfItemsWithARollup) {
+    // No status contexts, as an empty list: GCC 12 at -O2 takes an absent list inside a
+    // Rollup that is copied for one read uninitialised.
     const Node::Rollup counted{
         u"SUCCESS"_s,
         Node::Contexts{4, QList<Node::Contexts::CountByState>{{u"SUCCESS"_s, 3}, {u"FAILURE"_s, 1}},
-                       0, std::nullopt}};
+                       0, QList<Node::Contexts::CountByState>{}}};
     const Node::Rollup bare{u"FAILURE"_s, std::nullopt};
     const Node::Rollup unknown{u"STALE"_s, std::nullopt};
     QList<Item> items{pullRequest(u"https://github.com/o/r/pull/1"_s),
