@@ -578,10 +578,6 @@ struct FolderMode {
     mode_t after;
 };
 
-void PrintTo(const FolderMode& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class FolderModes : public JSONFile, public ::testing::WithParamInterface<FolderMode> {};
 
 // Pellans' own data folder may come from an earlier version, readable by others: it is the
