@@ -38,19 +38,19 @@ QString isolatedDirectory(const Environment& environment, const BuildConfigurati
 // folder are one data folder with one running instance. The part of the path that does not
 // exist yet is kept as it is written, below its nearest existing folder's canonical path.
 QString canonicalFolder(const QString& folder) {
-    QString existing = QDir::cleanPath(QDir(folder).absolutePath());
+    const QString absolute = QDir(folder).absolutePath();
+    QString existing = absolute;
     QStringList missing;
     while (!QFileInfo::exists(existing)) {
         const QFileInfo info(existing);
-        const QString parent = info.path();
-        if (parent == existing)
-            return QDir::cleanPath(QDir(folder).absolutePath());
+        if (info.path() == existing)
+            return absolute;
         missing.prepend(info.fileName());
-        existing = parent;
+        existing = info.path();
     }
     QString path = QFileInfo(existing).canonicalFilePath();
     if (path.isEmpty())
-        return QDir::cleanPath(QDir(folder).absolutePath());
+        return absolute;
     for (const QString& name : std::as_const(missing))
         path = QDir(path).filePath(name);
     return path;

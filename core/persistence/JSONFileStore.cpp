@@ -656,10 +656,11 @@ void JSONFileStore::update(const std::function<void(Contents&)>& change) {
     Contents changed = contents();
     change(changed);
     makeFolder(directory_);
+    const QByteArray bytes = encode(changed);
     if (writer_) {
-        writer_(file_, encode(changed));
+        writer_(file_, bytes);
     } else {
-        const FileWriteNotes notes = writeFileAtomically(file_, encode(changed), calls_);
+        const FileWriteNotes notes = writeFileAtomically(file_, bytes, calls_);
         if (notes.permissionsError != 0 && !permissionsLogged_) {
             permissionsLogged_ = true;
             qCWarning(pellansStoreLog).noquote()

@@ -2,6 +2,7 @@
 #include "app/platform/AccessibilityOptions.h"
 
 #include "tests/platform/FakePortal.h"
+#include "tests/testsupport/Async.h"
 #include "tests/testsupport/Printers.h"
 
 #include <QCoreApplication>
@@ -10,13 +11,10 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QSignalSpy>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
-#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -30,6 +28,7 @@ using pellans::test::FakePortal;
 using pellans::test::PrivateSessionBus;
 
 using pellans::test::PrintTo;
+using pellans::test::processUntil;
 
 const QString appearance = u"org.freedesktop.appearance"_s;
 const QString gnomeInterface = u"org.gnome.desktop.interface"_s;
@@ -65,22 +64,6 @@ public:
 private:
     QtMessageHandler previous_ = nullptr;
 };
-
-// Runs the event loop until `done` holds or the deadline passes; whether it holds.
-bool processEventsUntil(const std::function<bool()>& done, QDeadlineTimer deadline) {
-    // Wakes the waiting loop at the deadline when nothing else arrives; armed again each
-    // round, as a timer may fire a little early.
-    QTimer wake;
-    wake.setSingleShot(true);
-    wake.setTimerType(Qt::PreciseTimer);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        wake.start(std::chrono::milliseconds(std::max<qint64>(1, deadline.remainingTime())));
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
 
 // ---- The decision, key by key ----
 
@@ -385,7 +368,8 @@ TEST(DesktopPortalReader, FollowsAPortalThatAppearsLateLeavesAndComesBackWithOth
     ASSERT_TRUE(finished.wait(10000));
     ASSERT_EQ(rig.options.settings(), AccessibilitySettings{});
     const auto follows = [&](const AccessibilitySettings& expected, QDeadlineTimer deadline) {
-        return processEventsUntil([&] { return rig.options.settings() == expected; }, deadline);
+        return processUntil([&] { return rig.options.settings() == expected; },
+                            std::chrono::milliseconds(deadline.remainingTime()));
     };
 
     // The desktop starts its portal late (Debian 12's: Read only, GNOME's keys).
@@ -431,8 +415,7 @@ TEST_P(SlowPortal, AChangeHeardBeforeTheAnswerOfAnEarlierReadHolds) {
     DesktopAccessibility reader(rig.options, rig.bus.connect(u"reader"_s));
     QSignalSpy finished(&reader, &DesktopAccessibility::readFinished);
     QSignalSpy heard(&reader, &DesktopAccessibility::changeHeard);
-    ASSERT_TRUE(
-        processEventsUntil([&] { return portal.calls().size() == 5; }, QDeadlineTimer(10000)))
+    ASSERT_TRUE(processUntil([&] { return portal.calls().size() == 5; }, std::chrono::seconds(10)))
         << portal.calls().join(u", "_s).toStdString();
 
     // The change goes out before the held answers, which still say what was asked.
@@ -461,7 +444,7 @@ TEST(DesktopPortalReader, LateAnswersOfAPortalThatLeftGiveWayToTheNewOnes) {
     DesktopAccessibility reader(rig.options, rig.bus.connect(u"reader"_s));
     QSignalSpy finished(&reader, &DesktopAccessibility::readFinished);
     QSignalSpy heard(&reader, &DesktopAccessibility::changeHeard);
-    ASSERT_TRUE(processEventsUntil([&] { return old.calls().size() == 5; }, QDeadlineTimer(10000)));
+    ASSERT_TRUE(processUntil([&] { return old.calls().size() == 5; }, std::chrono::seconds(10)));
 
     // The portal quits before answering; the one that follows answers the same keys again.
     old.leave();

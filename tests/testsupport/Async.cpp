@@ -1,5 +1,7 @@
 #include "tests/testsupport/Async.h"
 
+#include <QDeadlineTimer>
+
 namespace pellans::test {
 
 void settle() {
@@ -7,6 +9,13 @@ void settle() {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
+}
+
+bool processUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    const QDeadlineTimer deadline(limit);
+    while (!condition() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
 }
 
 } // namespace pellans::test

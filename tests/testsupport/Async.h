@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <type_traits>
@@ -19,6 +20,11 @@ namespace pellans::test {
 
 // Runs the posted work of the event loop until nothing is left (a bounded number of rounds).
 void settle();
+
+// Runs the event loop in short slices until the condition holds; its last answer. The limit
+// only keeps a fault from hanging the program, or bounds how soon something must happen.
+bool processUntil(const std::function<bool()>& condition,
+                  std::chrono::milliseconds limit = std::chrono::seconds(5));
 
 namespace detail {
 

@@ -17,13 +17,6 @@ using namespace Qt::StringLiterals;
 
 namespace pellans::test {
 
-bool processUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-    const QDeadlineTimer deadline(limit);
-    while (!condition() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
-
 XSettler::XSettler(XClient& x)
     : x_(x) {
     window_.create();

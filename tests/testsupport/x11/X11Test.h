@@ -5,6 +5,7 @@
 // handled everything the server sent it, the screen read back through X, and a compositing
 // manager to start and stop.
 
+#include "tests/testsupport/Async.h"
 #include "tests/testsupport/x11/XClient.h"
 
 #include <QAbstractNativeEventFilter>
@@ -21,11 +22,6 @@
 #include <functional>
 
 namespace pellans::test {
-
-// Runs the event loop in short slices until the condition holds; its last answer. The X
-// server answers in milliseconds: the limit only keeps a fault from hanging the program.
-bool processUntil(const std::function<bool()>& condition,
-                  std::chrono::milliseconds limit = std::chrono::seconds(5));
 
 // Knows when the application has handled every event the X server sent it so far: another
 // client's message to a window of the application's own comes after all of them.
