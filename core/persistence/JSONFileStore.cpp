@@ -14,11 +14,13 @@
 #include <QStandardPaths>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 using namespace Qt::StringLiterals;
@@ -42,11 +44,13 @@ int syncFolder(const QByteArray& folder, const std::function<int(int)>& fsync) {
     return result;
 }
 
-// Makes the folder and any missing parents; the folder itself is private to the user.
-void makeFolder(const QString& directory) {
+// Makes the folder and any missing parents; the folder itself is private to the user. Once it
+// is made, its entry is synced in its parent; answers the system's reason when that could not
+// be, which leaves the folder made all the same.
+int makeFolder(const QString& directory, const std::function<int(int)>& fsync) {
     const QFileInfo info(directory);
     if (info.isDir())
-        return;
+        return 0;
     const QString parent = info.absolutePath();
     if (!QDir().mkpath(parent))
         throw StorageError(u"Could not create the folder "_s + parent);
@@ -56,9 +60,7 @@ void makeFolder(const QString& directory) {
                            QString::fromLocal8Bit(std::strerror(errno)));
     if (!QFileInfo(directory).isDir())
         throw StorageError(u"Could not create the folder "_s + directory);
-    if (const int error = syncFolder(QFile::encodeName(parent), ::fsync); error != 0)
-        throw StorageError(u"Could not create the folder "_s + directory + u": "_s +
-                           QString::fromLocal8Bit(std::strerror(error)));
+    return syncFolder(QFile::encodeName(parent), fsync);
 }
 
 template <typename K, typename V>
@@ -108,13 +110,17 @@ int linkDescriptor(int descriptor, const char* path) {
     return ::linkat(AT_FDCWD, open.constData(), AT_FDCWD, path, AT_SYMLINK_FOLLOW);
 }
 
-// The file that writing `file` writes: a file that is a symbolic link stays one, and its
-// target (made when it is missing) is written.
-QFileInfo writtenFile(const QString& file) {
-    QFileInfo written(file);
-    for (int depth = 0; depth < maxLinkDepth && written.isSymLink(); ++depth)
-        written.setFile(written.symLinkTarget());
-    return written;
+// Who owns `uid`, for a message: the user's name and number, or the number alone.
+QString ownerName(uid_t uid) {
+    const QString number = u"uid "_s + QString::number(uid);
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    QByteArray buffer(size > 0 ? qsizetype(size) : 16384, Qt::Uninitialized);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(uid, &entry, buffer.data(), std::size_t(buffer.size()), &found) != 0 ||
+        !found || !found->pw_name)
+        return number;
+    return QString::fromLocal8Bit(found->pw_name) + u", "_s + number;
 }
 
 // The temporary file of one write: closed, and removed while it has a name, unless the
@@ -194,9 +200,10 @@ FileWriteNotes writeFileAtomically(const QString& file, const QByteArray& bytes,
     };
 
     // The temporary file goes beside the target of a link, so that it can take its place.
-    const QFileInfo written = writtenFile(file);
-    if (written.isSymLink())
-        throw failedWith(ELOOP);
+    const FollowedFile followed = followFile(file);
+    if (!followed.refusal.isEmpty())
+        throw failed(followed.refusal);
+    const QFileInfo written(followed.path);
     const QByteArray target = QFile::encodeName(written.absoluteFilePath());
     const QByteArray folder = QFile::encodeName(written.absolutePath());
 
@@ -270,13 +277,45 @@ FileWriteNotes writeFileAtomically(const QString& file, const QByteArray& bytes,
     }
 
     // Put in the target's place in one step, and that step made durable: until the folder
-    // is on disk, a power cut could bring the old file back after the write was reported done.
+    // is on disk, a power cut could bring the old file back. From the rename on the new file
+    // is what the folder names and every later read finds, so the write is done: a folder
+    // that cannot be opened (one the user may write but not list) or synced is noted, never
+    // reported as a failure that did not leave the old file.
     if (calls.rename(temporary.name.constData(), target.constData()) != 0)
         throw failedWith(errno);
     temporary.name.clear();
-    if (const int error = syncFolder(folder, calls.fsync); error != 0)
-        throw failedWith(error);
+    notes.folderSyncError = syncFolder(folder, calls.fsync);
     return notes;
+}
+
+FollowedFile followFile(const QString& file) {
+    // Each link's owner is checked before its target is read: a link that another user made
+    // in a folder they share (/tmp, a group's folder) is theirs to point anywhere, such as at
+    // a file of the user's that the store would then replace.
+    QString path = QFileInfo(file).absoluteFilePath();
+    for (int depth = 0; depth <= maxLinkDepth; ++depth) {
+        const QByteArray name = QFile::encodeName(path);
+        struct stat info {};
+        // Missing (the write makes it), or not reached: reading or writing says why.
+        if (::lstat(name.constData(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return {path, {}};
+        if (info.st_uid != ::geteuid() && info.st_uid != 0)
+            return {{},
+                    path + u" is a link that another user ("_s + ownerName(info.st_uid) +
+                        u") made; remove it or point Pellans at a folder of your own"_s};
+        QByteArray target(info.st_size > 0 ? qsizetype(info.st_size) + 1 : PATH_MAX,
+                          Qt::Uninitialized);
+        const ssize_t length = ::readlink(name.constData(), target.data(), target.size());
+        if (length < 0)
+            return {{}, QString::fromLocal8Bit(std::strerror(errno))};
+        if (length >= target.size()) // changed while it was read
+            return {{}, QString::fromLocal8Bit(std::strerror(EAGAIN))};
+        target.truncate(length);
+        // As the system follows it: a relative target from the link's own folder.
+        path = QDir::cleanPath(
+            QDir(QFileInfo(path).absolutePath()).absoluteFilePath(QFile::decodeName(target)));
+    }
+    return {{}, QString::fromLocal8Bit(std::strerror(ELOOP))};
 }
 
 JSONFileStore::JSONFileStore(QString directory, Writer writer)
@@ -592,9 +631,13 @@ void JSONFileStore::open() {
     }
     // Only this store writes the file (one instance per folder), and none of its writes is
     // under way: a temporary file of its writer, beside the file or beside the target of the
-    // link the file is, is what a crash left behind.
-    const QFileInfo written = writtenFile(file_);
+    // link the file is, is what a crash left behind. Beside the target of a link that another
+    // user made nothing is the store's.
     removeWriteLeftovers(directory_, QFileInfo(file_).fileName());
+    const FollowedFile followed = followFile(file_);
+    if (followed.path.isEmpty())
+        return;
+    const QFileInfo written(followed.path);
     if (QFileInfo(written.absolutePath()).canonicalFilePath() !=
         QFileInfo(directory_).canonicalFilePath())
         removeWriteLeftovers(written.absolutePath(), written.fileName());
@@ -604,20 +647,31 @@ const JSONFileStore::Contents& JSONFileStore::contents() {
     if (cached_)
         return *cached_;
     open();
-    QFile in(file_);
-    // Through symbolic links: a link whose target is missing is no file either (the first
-    // write makes the target), nor is a path through a file that is no folder. Any other
-    // reason not to reach the file is the read's failure.
-    struct stat info {};
-    if (::stat(QFile::encodeName(file_).constData(), &info) != 0 &&
-        (errno == ENOENT || errno == ENOTDIR)) {
-        // Once a store has found no file it does not look again: it is the file's only writer.
-        cached_ = std::make_unique<Contents>();
-        return *cached_;
-    }
     try {
-        if (!in.open(QIODevice::ReadOnly))
+        // Through symbolic links the user made: a link whose target is missing is no file
+        // either (the first write makes the target), nor is a path through a file that is no
+        // folder. Any other reason not to reach the file is the read's failure.
+        const FollowedFile followed = followFile(file_);
+        if (!followed.refusal.isEmpty())
+            throw StorageError(u"Could not read "_s + file_ + u": "_s + followed.refusal);
+        const QByteArray path = QFile::encodeName(followed.path);
+        // The end of the chain as it was checked: a link put in its place since is not
+        // followed.
+        const int descriptor = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (descriptor < 0 && (errno == ENOENT || errno == ENOTDIR)) {
+            // Once a store has found no file it does not look again: it is the file's only
+            // writer.
+            cached_ = std::make_unique<Contents>();
+            return *cached_;
+        }
+        if (descriptor < 0)
+            throw StorageError(u"Could not read "_s + file_ + u": "_s +
+                               QString::fromLocal8Bit(std::strerror(errno)));
+        QFile in;
+        if (!in.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(descriptor);
             throw StorageError(u"Could not read "_s + file_ + u": "_s + in.errorString());
+        }
         // Read straight into a buffer with the padding the direct reader reads beyond the end,
         // so that the file's bytes are not copied once more.
         const qint64 size = in.size();
@@ -655,7 +709,8 @@ const JSONFileStore::Contents& JSONFileStore::contents() {
 void JSONFileStore::update(const std::function<void(Contents&)>& change) {
     Contents changed = contents();
     change(changed);
-    makeFolder(directory_);
+    if (const int error = makeFolder(directory_, calls_.fsync); error != 0)
+        noteFolderNotSynced(QFileInfo(directory_).absolutePath(), error);
     const QByteArray bytes = encode(changed);
     if (writer_) {
         writer_(file_, bytes);
@@ -668,8 +723,20 @@ void JSONFileStore::update(const std::function<void(Contents&)>& change) {
                 << "permissions its file system gives:"
                 << QString::fromLocal8Bit(std::strerror(notes.permissionsError));
         }
+        if (notes.folderSyncError != 0)
+            noteFolderNotSynced(QFileInfo(file_).absolutePath(), notes.folderSyncError);
     }
     cached_ = std::make_unique<Contents>(std::move(changed));
+}
+
+void JSONFileStore::noteFolderNotSynced(const QString& folder, int error) {
+    if (folderSyncLogged_)
+        return;
+    folderSyncLogged_ = true;
+    qCWarning(pellansStoreLog).noquote()
+        << "Could not sync the folder" << folder << "after a change to" << file_
+        << "landed, so a power cut may still undo it:"
+        << QString::fromLocal8Bit(std::strerror(error));
 }
 
 // ---- Operations ----

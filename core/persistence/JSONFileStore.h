@@ -121,6 +121,8 @@ private:
     // Applies a change to a copy of the contents, writes the file, and only then keeps the
     // copy. Throws when reading or writing fails; the cache then stays as it was.
     void update(const std::function<void(Contents&)>& change);
+    // Says once per store that a folder could not be synced after a change that landed.
+    void noteFolderNotSynced(const QString& folder, int error);
 
     QString directory_;
     QString file_;
@@ -132,6 +134,7 @@ private:
     bool opened_ = false;
     bool failureLogged_ = false;
     bool permissionsLogged_ = false;
+    bool folderSyncLogged_ = false;
 };
 
 struct JSONFileStore::Contents {
@@ -157,13 +160,19 @@ struct FileWriteNotes {
     // The system's reason when the file's permissions could not be set (a file system that
     // refuses them); 0 when they were.
     int permissionsError = 0;
+    // The system's reason when the folder could not be opened or synced once the new file was
+    // in place (a folder the user may write but not list); 0 when it was. The write is done
+    // all the same: the new file is what the folder names.
+    int folderSyncError = 0;
 };
 
 // Writes the bytes through a temporary file in the same folder that replaces the file only
 // once it is complete and on disk, and syncs the folder once it has; the file is readable and
 // writable by the user alone where the file system keeps permissions. When the file is a
-// symbolic link, its target is written (and made when it is missing). Throws StorageError
-// naming the system's reason ("No space left on device"); the old file then keeps its bytes.
+// symbolic link, its target is written (and made when it is missing), unless the link, or
+// one it leads through, is another user's (`followFile`). Throws StorageError naming the
+// system's reason ("No space left on device") while the file is still as it was; once the
+// new file has taken its place nothing fails the write.
 //
 // The temporary file has no name until it is complete where the system allows; it is then
 // named "." + the file's name + ".pellans-write-" + twelve letters and digits
@@ -171,6 +180,17 @@ struct FileWriteNotes {
 // under that name.
 FileWriteNotes writeFileAtomically(const QString& file, const QByteArray& bytes,
                                    const FileWriteCalls& calls = {});
+
+// The file that reading or writing `file` reaches: `file` itself, or the end of the chain of
+// symbolic links that starts there (which need not exist). A link owned by neither the user
+// nor root is not followed, since another user may have made it to point Pellans at a file of
+// the user's in a folder they share: `refusal` then says which link it is and whose, and
+// `path` is empty. So is a chain too long to follow, with its reason.
+struct FollowedFile {
+    QString path;
+    QString refusal;
+};
+FollowedFile followFile(const QString& file);
 
 // Whether `name` is that of a temporary file that writeFileAtomically() leaves behind for a
 // file named `fileName` when it is interrupted.

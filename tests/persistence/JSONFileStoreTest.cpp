@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +25,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 using namespace pellans;
 using pellans::test::compact;
@@ -665,7 +669,8 @@ TEST_F(JSONFile, WithoutProcTheWriteGoesThroughANamedTemporaryFile) {
 }
 
 // A write reported done survives a power cut only once the folder that names the new file
-// is on disk too: the folder is synced after the rename.
+// is on disk too: the folder is synced after the rename, and a folder the write makes is
+// synced in its parent first.
 TEST_F(JSONFile, TheFolderIsSyncedAfterTheNewFileTakesItsPlace) {
     QStringList calls;
     FileWriteCalls watched;
@@ -681,8 +686,221 @@ TEST_F(JSONFile, TheFolderIsSyncedAfterTheNewFileTakesItsPlace) {
     };
     JSONFileStore store(folder(), Folder::own, watched);
     run(store.setDroppedPellans({}));
+    EXPECT_EQ(calls,
+              (QStringList{u"fsync folder"_s, u"fsync file"_s, u"rename"_s, u"fsync folder"_s}));
+    calls.clear();
+    run(store.setDroppedPellans({u"old"_s}));
     EXPECT_EQ(calls, (QStringList{u"fsync file"_s, u"rename"_s, u"fsync folder"_s}));
 }
+
+// Once the new file has taken store.json's place, every later read finds it: a folder that
+// cannot then be synced (a failing disk), nor the parent of a folder just made, fails the
+// write. The change is kept, in the file and in memory, and said once.
+TEST_F(JSONFile, AFolderThatCannotBeSyncedOnceTheFileIsInPlaceStillTakesTheWrite) {
+    FileWriteCalls failingFolderSync;
+    failingFolderSync.fsync = [](int descriptor) {
+        struct stat info {};
+        if (::fstat(descriptor, &info) == 0 && S_ISDIR(info.st_mode)) {
+            errno = EIO;
+            return -1;
+        }
+        return ::fsync(descriptor);
+    };
+    const QString reason = QString::fromLocal8Bit(std::strerror(EIO));
+    for (const bool folderExists : {true, false}) {
+        SCOPED_TRACE(folderExists ? "an existing folder" : "a folder the write makes");
+        LogCapture log;
+        ASSERT_TRUE(QDir(folder()).removeRecursively());
+        if (folderExists) {
+            ASSERT_TRUE(QDir().mkpath(folder()));
+        }
+        JSONFileStore store(folder(), Folder::named, failingFolderSync);
+        EXPECT_NO_THROW(run(store.setUnreadsOnly({u"issues"_s})));
+        EXPECT_EQ(run(store.unreadsOnly()), QSet<QString>{u"issues"_s});
+        EXPECT_EQ(run(JSONFileStore(folder()).unreadsOnly()), QSet<QString>{u"issues"_s});
+        // The next write carries it.
+        EXPECT_NO_THROW(run(store.setDroppedPellans({})));
+        EXPECT_EQ(run(JSONFileStore(folder()).unreadsOnly()), QSet<QString>{u"issues"_s});
+        const QStringList lines = log.messages().filter(u"Could not sync"_s);
+        ASSERT_EQ(lines.size(), 1) << log.messages().join(u'\n').toStdString();
+        EXPECT_TRUE(lines.first().contains(reason)) << lines.first().toStdString();
+        EXPECT_EQ(entriesOf(folder()), QStringList{u"store.json"_s});
+    }
+}
+
+// What a child process reports, a line each, through a pipe.
+class ChildReport {
+public:
+    ChildReport() { EXPECT_EQ(::pipe(ends_), 0); }
+    ~ChildReport() {
+        for (const int end : ends_)
+            if (end >= 0)
+                ::close(end);
+    }
+
+    // In the child.
+    void say(const QString& line) const {
+        const QByteArray bytes = line.toUtf8() + '\n';
+        [[maybe_unused]] const auto written = ::write(ends_[1], bytes.constData(), bytes.size());
+    }
+
+    // In the parent, once the child has ended.
+    QStringList lines() {
+        ::close(ends_[1]);
+        ends_[1] = -1;
+        QByteArray bytes;
+        char buffer[4096];
+        for (ssize_t count; (count = ::read(ends_[0], buffer, sizeof buffer)) > 0;)
+            bytes.append(buffer, count);
+        return QString::fromUtf8(bytes).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+private:
+    int ends_[2] = {-1, -1};
+};
+
+// An unprivileged user, for what root's rights would hide.
+constexpr uid_t otherUser = 65534;
+
+// A folder the user may write in but not list (0333): it cannot be opened to be synced, and
+// every write lands all the same. Root may open any folder, so as root the writes are made
+// by a child process of another user.
+TEST_F(JSONFile, AFolderTheUserMayWriteButNotListTakesEveryWrite) {
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot) {
+        ASSERT_EQ(::chmod(QFile::encodeName(root_.path()).constData(), 0711), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(folder()).constData(), otherUser, otherUser), 0);
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(folder()).constData(), 0333), 0);
+
+    ChildReport report;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (asRoot &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(otherUser) != 0 || ::setuid(otherUser) != 0))
+            ::_exit(3);
+        // So that its own /proc/self/fd stays its own after the change of user.
+        ::prctl(PR_SET_DUMPABLE, 1);
+        LogCapture log;
+        const int opened =
+            ::open(QFile::encodeName(folder()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        report.say(opened < 0 ? u"folder: "_s + QString::fromLocal8Bit(std::strerror(errno))
+                              : u"folder: opened"_s);
+        JSONFileStore store(folder());
+        for (const auto& write : std::vector<std::function<QCoro::Task<void>()>>{
+                 [&] { return store.setUnreadsOnly({u"issues"_s}); },
+                 [&] { return store.setDroppedPellans({}); }}) {
+            try {
+                run(write());
+                report.say(u"write: done"_s);
+            } catch (const Error& error) {
+                report.say(u"write: "_s + error.message());
+            }
+        }
+        try {
+            const QSet<QString> unreads = run(JSONFileStore(folder()).unreadsOnly());
+            report.say(u"read: "_s + QStringList(unreads.cbegin(), unreads.cend()).join(u','));
+        } catch (const Error& error) {
+            report.say(u"read: "_s + error.message());
+        }
+        report.say(u"logged: "_s + QString::number(log.messages().size()));
+        for (const QString& line : log.messages())
+            report.say(line);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    const QStringList lines = report.lines();
+    const QString denied = QString::fromLocal8Bit(std::strerror(EACCES));
+    ASSERT_GE(lines.size(), 5) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines.mid(0, 5), (QStringList{u"folder: "_s + denied, u"write: done"_s,
+                                            u"write: done"_s, u"read: issues"_s, u"logged: 1"_s}))
+        << lines.join(u'\n').toStdString();
+    ASSERT_EQ(lines.size(), 6);
+    EXPECT_TRUE(lines[5].contains(denied)) << lines[5].toStdString();
+    ASSERT_EQ(::chmod(QFile::encodeName(folder()).constData(), 0700), 0);
+    EXPECT_EQ(entriesOf(folder()), QStringList{u"store.json"_s});
+}
+
+// ---- Links another user made ----
+
+struct ForeignLink {
+    const char* name;
+    // Whether the file the chain ends at is there before.
+    bool targetExists;
+    // Whether store.json is the user's own link to another user's.
+    bool throughARelay;
+};
+
+class ForeignLinks : public JSONFile, public ::testing::WithParamInterface<ForeignLink> {};
+
+// Another user who shares the folder (/tmp, a group's folder) plants store.json as a link to
+// a file of the user's: the store neither reads nor writes through it, says which link it is,
+// and creates, replaces or removes nothing anywhere.
+TEST_P(ForeignLinks, AreNeitherReadNorWrittenThrough) {
+    const ForeignLink& c = GetParam();
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making a link owned by another user needs root";
+    QTemporaryDir victim;
+    QTemporaryDir shared;
+    const QString target = victim.path() + u"/.profile"_s;
+    if (c.targetExists) {
+        QFile profile(target);
+        ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
+        profile.write("export PATH\n");
+    }
+    // Of the user's own form, beside the target: what the sweep would remove there.
+    const QString besideTarget = victim.path() + u"/..profile.pellans-write-abcdefghijkl"_s;
+    {
+        QFile leftover(besideTarget);
+        ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    QString foreign = file();
+    if (c.throughARelay) {
+        foreign = shared.path() + u"/relay"_s;
+        ASSERT_TRUE(QFile::link(foreign, file()));
+    }
+    ASSERT_TRUE(QFile::link(target, foreign));
+    ASSERT_EQ(::lchown(QFile::encodeName(foreign).constData(), otherUser, otherUser), 0);
+    const QStringList victimBefore = entriesOf(victim.path());
+
+    const QString refusal = foreign +
+                            u" is a link that another user (nobody, uid 65534) made; remove it or "
+                            "point Pellans at a folder of your own"_s;
+    JSONFileStore store(folder());
+    try {
+        run(store.pellans());
+        ADD_FAILURE() << "read through the link";
+    } catch (const StorageError& error) {
+        EXPECT_EQ(error.message(), u"Could not read "_s + file() + u": "_s + refusal);
+    }
+    EXPECT_THROW(run(store.setUnreadsOnly({u"issues"_s})), StorageError);
+    try {
+        writeFileAtomically(file(), "{}");
+        ADD_FAILURE() << "written through the link";
+    } catch (const StorageError& error) {
+        EXPECT_EQ(error.message(), u"Could not write "_s + file() + u": "_s + refusal);
+    }
+
+    EXPECT_EQ(entriesOf(victim.path()), victimBefore);
+    if (c.targetExists) {
+        QFile profile(target);
+        ASSERT_TRUE(profile.open(QIODevice::ReadOnly));
+        EXPECT_EQ(profile.readAll(), "export PATH\n");
+    }
+    EXPECT_EQ(entriesOf(folder()), QStringList{u"store.json"_s});
+    EXPECT_TRUE(QFileInfo(file()).isSymLink());
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, ForeignLinks,
+                         ::testing::Values(ForeignLink{"ToAFileOfTheUsers", true, false},
+                                           ForeignLink{"ToAFileNotMadeYet", false, false},
+                                           ForeignLink{"OnTheWayFromTheUsersOwnLink", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A store.json that is a symbolic link whose target is missing is no file yet: it reads
 // empty, and the first write makes the target, leaving the link in place.
