@@ -1,6 +1,8 @@
 #include "app/platform/DesktopAccessibility.h"
 
 #include "app/platform/AccessibilityOptions.h"
+#include "core/support/Detached.h"
+#include "core/support/Error.h"
 #include "core/support/Logging.h"
 
 #include <QDBusError>
@@ -9,6 +11,7 @@
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
@@ -26,6 +29,13 @@ constexpr auto objectPath = "/org/freedesktop/portal/desktop"_L1;
 constexpr auto settingsInterface = "org.freedesktop.portal.Settings"_L1;
 // The error of a key the portal does not have: an ordinary answer of older portals.
 constexpr auto notFoundError = "org.freedesktop.portal.Error.NotFound"_L1;
+
+// A read that got no answer in time: the portal is there but has stalled, or is still being
+// started.
+bool isNoAnswer(const QString& errorName) {
+    return errorName == QDBusError::errorString(QDBusError::NoReply) ||
+           errorName == QDBusError::errorString(QDBusError::Timeout);
+}
 
 struct Key {
     QLatin1StringView group;
@@ -116,19 +126,20 @@ DesktopPreferences desktopPreferences(const DesktopAccessibilityKeys& keys) {
 }
 
 DesktopAccessibility::DesktopAccessibility(AccessibilityOptions& options, QObject* parent)
-    : DesktopAccessibility(options, QDBusConnection::sessionBus(), defaultTimeoutMilliseconds,
+    : DesktopAccessibility(options, QDBusConnection::sessionBus(), defaultTimeoutMilliseconds, {},
                            parent) {}
 
 DesktopAccessibility::DesktopAccessibility(AccessibilityOptions& options, QDBusConnection bus,
-                                           int timeoutMilliseconds, QObject* parent)
+                                           int timeoutMilliseconds, Sleep sleep, QObject* parent)
     : QObject(parent)
     , options_(options)
     , bus_(std::move(bus))
-    , timeoutMilliseconds_(timeoutMilliseconds) {
+    , timeoutMilliseconds_(timeoutMilliseconds)
+    , sleep_(sleep ? std::move(sleep) : Sleep(&sleepOrReturn)) {
     using namespace desktopportal;
     static_assert(std::size(followedKeys) == std::size_t(followedKeyCount));
     if (!bus_.isConnected()) {
-        logFailureOnce(u"there is no session bus ("_s + bus_.lastError().message() + u')');
+        logFailure(u"bus"_s, u"there is no session bus ("_s + bus_.lastError().message() + u')');
         return;
     }
     // A portal that was not there for the first read (a slow start at login, beyond the
@@ -138,19 +149,43 @@ DesktopAccessibility::DesktopAccessibility(AccessibilityOptions& options, QDBusC
         new QDBusServiceWatcher(service, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& newOwner) {
-                if (!newOwner.isEmpty())
-                    readAll();
+                portalOwnerChanged(newOwner);
             });
     // Bound to the portal's name, so that only the portal's own signal counts. Followed
     // before the first read, so that no change falls between the two.
     if (!bus_.connect(service, objectPath, settingsInterface, u"SettingChanged"_s, this,
                       SLOT(portalSettingChanged(QDBusMessage)))) {
-        logFailureOnce(u"its changes cannot be followed ("_s + bus_.lastError().message() + u')');
+        logFailure(u"signal"_s,
+                   u"its changes cannot be followed ("_s + bus_.lastError().message() + u')');
     }
     readAll();
 }
 
-DesktopAccessibility::~DesktopAccessibility() = default;
+DesktopAccessibility::~DesktopAccessibility() {
+    cancelRetry();
+}
+
+void DesktopAccessibility::portalOwnerChanged(const QString& newOwner) {
+    // Another portal, or none: what the one before failed at is worth saying again, and the
+    // pauses after its stalled reads end.
+    loggedFailures_.clear();
+    cancelRetry();
+    retryDelay_ = firstRetryDelay;
+    for (KeyState& state : states_)
+        state.stalled = false;
+    portalGone_ = newOwner.isEmpty();
+    if (!portalGone_) {
+        readAll();
+        return;
+    }
+    if (holdsDesktopValues()) {
+        const DesktopPreferences preferences = desktopPreferences(keys_);
+        qCInfo(lcDesktopAccessibility).noquote().nospace()
+            << "The desktop's portal went away; Pellans keeps what the desktop said last: "
+            << "reduce motion: " << desktopportal::describe(preferences.reduceMotion)
+            << ", increased contrast: " << desktopportal::describe(preferences.increasedContrast);
+    }
+}
 
 void DesktopAccessibility::readAll() {
     // A read of every key that starts while another still waits takes over its keys; the
@@ -160,6 +195,22 @@ void DesktopAccessibility::readAll() {
     for (int index = 0; index < followedKeyCount; ++index) {
         if (!states_[index].awaited) {
             states_[index].awaited = true;
+            ++awaited_;
+        }
+        read(index, true);
+    }
+}
+
+void DesktopAccessibility::readStalled() {
+    if (awaited_ == 0)
+        portalAnswered_ = false;
+    for (int index = 0; index < followedKeyCount; ++index) {
+        KeyState& state = states_[index];
+        if (!state.stalled)
+            continue;
+        state.stalled = false;
+        if (!state.awaited) {
+            state.awaited = true;
             ++awaited_;
         }
         read(index, true);
@@ -189,6 +240,7 @@ void DesktopAccessibility::answered(int keyIndex, quint64 serial, bool readOne,
     if (states_[keyIndex].serial != serial)
         return;
     const Key& key = followedKeys[keyIndex];
+    bool noAnswer = false;
     if (reply.type() == QDBusMessage::ReplyMessage) {
         portalAnswered_ = true;
         if (!reply.arguments().isEmpty())
@@ -202,9 +254,66 @@ void DesktopAccessibility::answered(int keyIndex, quint64 serial, bool readOne,
         portalAnswered_ = true;
         keys_.*key.answer = QVariant();
     } else {
-        logFailureOnce(reply.errorName() + u": "_s + reply.errorMessage());
+        noAnswer = isNoAnswer(reply.errorName());
+        logFailure(reply.errorName(), reply.errorName() + u": "_s + reply.errorMessage());
     }
+    states_[keyIndex].stalled = noAnswer;
+    if (reply.type() == QDBusMessage::ReplyMessage || reply.errorName() == notFoundError)
+        heardFromPortal(keyIndex);
     settle(keyIndex);
+}
+
+void DesktopAccessibility::heardFromPortal(int keyIndex) {
+    states_[keyIndex].stalled = false;
+    // The portal answers again: the pauses start over, and what is still unanswered is read
+    // now rather than after the pause.
+    retryDelay_ = firstRetryDelay;
+    if (retry_) {
+        cancelRetry();
+        readStalled();
+    }
+}
+
+void DesktopAccessibility::scheduleRetry() {
+    // Once the portal has left, its appearance reads every key.
+    if (retry_ || portalGone_ || !anyStalled())
+        return;
+    const Duration delay = retryDelay_;
+    retryDelay_ = std::min(retryDelay_ * 2, longestRetryDelay);
+    retry_.emplace();
+    startDetached(retryAfter(QPointer(this), sleep_, delay, retry_->get_token()),
+                  lcDesktopAccessibility(), u"Reading the desktop's portal again"_s);
+}
+
+void DesktopAccessibility::cancelRetry() {
+    if (!retry_)
+        return;
+    retry_->request_stop();
+    retry_.reset();
+}
+
+QCoro::Task<void> DesktopAccessibility::retryAfter(QPointer<DesktopAccessibility> self, Sleep sleep,
+                                                   Duration delay, std::stop_token stop) {
+    try {
+        co_await sleep(delay, stop);
+    } catch (const Cancelled&) {
+        co_return;
+    }
+    if (stop.stop_requested() || !self)
+        co_return;
+    self->retry_.reset();
+    self->readStalled();
+}
+
+bool DesktopAccessibility::anyStalled() const {
+    return std::any_of(states_.cbegin(), states_.cend(),
+                       [](const KeyState& state) { return state.stalled; });
+}
+
+bool DesktopAccessibility::holdsDesktopValues() const {
+    using namespace desktopportal;
+    return std::any_of(std::cbegin(followedKeys), std::cend(followedKeys),
+                       [this](const Key& key) { return (keys_.*key.answer).isValid(); });
 }
 
 void DesktopAccessibility::settle(int keyIndex) {
@@ -218,6 +327,8 @@ void DesktopAccessibility::settle(int keyIndex) {
     // A read that reached no portal changes nothing the desktop said; its failure is logged.
     if (portalAnswered_)
         logPreferences();
+    // Once the whole read is in, the keys that got no answer are read again after a pause.
+    scheduleRetry();
     Q_EMIT readFinished();
 }
 
@@ -246,6 +357,7 @@ void DesktopAccessibility::portalSettingChanged(const QDBusMessage& signal) {
             logPreferences();
         }
         // Otherwise a read of every key still waits for other keys, and applies them all.
+        heardFromPortal(index);
         Q_EMIT changeHeard();
         return;
     }
@@ -267,13 +379,17 @@ void DesktopAccessibility::logPreferences() const {
         << ", increased contrast: " << desktopportal::describe(preferences.increasedContrast);
 }
 
-void DesktopAccessibility::logFailureOnce(const QString& what) {
-    if (failureLogged_)
+void DesktopAccessibility::logFailure(const QString& kind, const QString& what) {
+    if (loggedFailures_.contains(kind))
         return;
-    failureLogged_ = true;
-    qCInfo(lcDesktopAccessibility).noquote()
-        << "Could not read the desktop's accessibility preferences from its portal; what was"
-        << "not read gives no preference:" << what;
+    loggedFailures_.insert(kind);
+    const auto kept = holdsDesktopValues() ? "Pellans keeps what the desktop said last"_L1
+                                           : "what was not read gives no preference"_L1;
+    const auto again = desktopportal::isNoAnswer(kind) ? "; it is read again after a pause"_L1
+                                                       : QLatin1StringView();
+    qCInfo(lcDesktopAccessibility).noquote().nospace()
+        << "Could not read the desktop's accessibility preferences from its portal; " << kept
+        << again << ": " << what;
 }
 
 } // namespace pellans

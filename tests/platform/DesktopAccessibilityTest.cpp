@@ -3,6 +3,7 @@
 
 #include "tests/platform/FakePortal.h"
 #include "tests/testsupport/Async.h"
+#include "tests/testsupport/Fakes.h"
 #include "tests/testsupport/Printers.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -25,6 +27,7 @@ namespace desktopaccessibilitytest {
 
 using namespace pellans;
 using pellans::test::FakePortal;
+using pellans::test::FakeSleeper;
 using pellans::test::PrivateSessionBus;
 
 using pellans::test::PrintTo;
@@ -483,6 +486,145 @@ TEST(DesktopPortalReader, SaysWhatTheDesktopAsksForOnceForEachChangeItFollows) {
     EXPECT_EQ(
         log.lines(),
         QStringList{u"info: The desktop asks for reduce motion: on, increased contrast: on"_s});
+}
+
+// ---- A portal that stalls, and one that leaves ----
+
+using namespace std::chrono_literals;
+
+// A portal that keeps its name but answers nothing for a while is read again after the first
+// pause, and again after a longer one; once it answers again, the next read is followed.
+TEST(DesktopPortalReader, AStalledPortalIsReadAgainAndFollowedOnceItAnswers) {
+    const AccessibilityLog log;
+    PortalRig rig;
+    ASSERT_TRUE(rig.bus.isRunning());
+    FakePortal portal(rig.bus.connect(u"portal"_s), Methods::readOneAndRead);
+    portal.set(appearance, u"reduced-motion"_s, 1u);
+    portal.holdAnswers();
+    FakeSleeper pause(FakeSleeper::Mode::manual);
+    DesktopAccessibility reader(rig.options, rig.bus.connect(u"reader"_s), 500, pause.returning());
+    QSignalSpy finished(&reader, &DesktopAccessibility::readFinished);
+
+    ASSERT_TRUE(finished.wait(10000)) << "the read never gave up";
+    EXPECT_EQ(rig.options.settings(), AccessibilitySettings{});
+    EXPECT_EQ(pause.requested(), std::vector<Duration>{5s});
+    EXPECT_EQ(portal.calls().size(), 5);
+    pause.releaseAll();
+    ASSERT_TRUE(finished.wait(10000)) << "no second read";
+    EXPECT_EQ(portal.calls().size(), 10);
+    EXPECT_EQ(pause.requested(), (std::vector<Duration>{5s, 10s}));
+
+    // It answers again, under the same name; what it held is too late to count.
+    portal.releaseAnswers();
+    pause.releaseAll();
+    EXPECT_TRUE(processUntil([&] { return rig.options.settings() == desktopAsks(true, false); }))
+        << "not followed after the pause";
+    EXPECT_EQ(portal.calls().size(), 15);
+    EXPECT_EQ(pause.requested().size(), 2u);
+    EXPECT_EQ(pause.waitingCount(), 0);
+    // The failure once, however many reads it failed, then what the desktop asks for.
+    ASSERT_EQ(log.lines().size(), 2) << log.lines().join(u'\n').toStdString();
+    EXPECT_TRUE(log.lines()[0].startsWith(
+        u"info: Could not read the desktop's accessibility preferences from its portal; what was "
+        "not read gives no preference; it is read again after a pause: "
+        "org.freedesktop.DBus.Error.NoReply"_s))
+        << log.lines()[0].toStdString();
+    EXPECT_EQ(log.lines()[1],
+              u"info: The desktop asks for reduce motion: on, increased contrast: no preference"_s);
+}
+
+// One that never answers costs a few reads an hour: each pause twice the one before, up to
+// the longest, and nothing read between them. Its leaving ends the pauses.
+TEST(DesktopPortalReader, APortalThatNeverAnswersIsReadLessAndLessOftenUntilItLeaves) {
+    const AccessibilityLog log;
+    PortalRig rig;
+    ASSERT_TRUE(rig.bus.isRunning());
+    FakePortal portal(rig.bus.connect(u"portal"_s), Methods::readOneAndRead);
+    portal.holdAnswers();
+    FakeSleeper pause(FakeSleeper::Mode::manual);
+    const QDBusConnection readerBus = rig.bus.connect(u"reader"_s);
+    DesktopAccessibility reader(rig.options, readerBus, 200, pause.returning());
+
+    const std::vector<Duration> expected{5s, 10s, 20s, 40s, 80s, 160s, 320s, 10min, 10min};
+    for (std::size_t round = 1; round <= expected.size(); ++round) {
+        ASSERT_TRUE(processUntil([&] { return pause.requested().size() == round; }))
+            << "no pause after round " << round;
+        EXPECT_EQ(portal.calls().size(), qsizetype(5 * round)) << "round " << round;
+        if (round < expected.size())
+            pause.releaseAll();
+    }
+    EXPECT_EQ(pause.requested(), expected);
+    EXPECT_EQ(log.lines().filter(u"NoReply"_s).size(), 1);
+
+    portal.leave();
+    EXPECT_TRUE(processUntil([&] { return pause.waitingCount() == 0; })) << "still pausing";
+    PrivateSessionBus::roundTrip(readerBus);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pause.requested().size(), expected.size());
+    EXPECT_EQ(portal.calls().size(), qsizetype(5 * expected.size()));
+}
+
+// A change heard from a portal that stalled shows it answers again: what it still owes is
+// read at once, not after the pause.
+TEST(DesktopPortalReader, AChangeFromAStalledPortalReadsWhatItOwesAtOnce) {
+    PortalRig rig;
+    ASSERT_TRUE(rig.bus.isRunning());
+    FakePortal portal(rig.bus.connect(u"portal"_s), Methods::readOneAndRead);
+    portal.set(appearance, u"contrast"_s, 1u);
+    portal.holdAnswers();
+    FakeSleeper pause(FakeSleeper::Mode::manual);
+    DesktopAccessibility reader(rig.options, rig.bus.connect(u"reader"_s), 500, pause.returning());
+    QSignalSpy finished(&reader, &DesktopAccessibility::readFinished);
+    ASSERT_TRUE(finished.wait(10000));
+    ASSERT_EQ(pause.waitingCount(), 1);
+
+    portal.releaseAnswers();
+    portal.change(appearance, u"reduced-motion"_s, 1u);
+    EXPECT_TRUE(processUntil([&] { return rig.options.settings() == desktopAsks(true, true); }));
+    EXPECT_TRUE(processUntil([&] { return pause.waitingCount() == 0; }));
+    EXPECT_EQ(pause.requested().size(), 1u);
+    // The four keys it owed, once each.
+    EXPECT_EQ(portal.calls().size(), 9);
+}
+
+// What the desktop said is kept when its portal leaves, and when a name comes back without
+// the portal's settings; the log says so, and says each new owner's failure again.
+TEST(DesktopPortalReader, APortalThatLeavesLeavesWhatTheDesktopSaidLastAndSaysSo) {
+    const AccessibilityLog log;
+    PortalRig rig;
+    ASSERT_TRUE(rig.bus.isRunning());
+    auto portal =
+        std::make_unique<FakePortal>(rig.bus.connect(u"portal"_s), Methods::readOneAndRead);
+    portal->set(appearance, u"reduced-motion"_s, 1u);
+    portal->set(appearance, u"contrast"_s, 0u);
+    const auto reader = rig.read(rig.bus.connect(u"reader"_s));
+    QSignalSpy finished(reader.get(), &DesktopAccessibility::readFinished);
+    const QString keeps =
+        u"info: The desktop's portal went away; Pellans keeps what the desktop said last: "
+        "reduce motion: on, increased contrast: off"_s;
+
+    log.lines().clear();
+    portal.reset();
+    ASSERT_TRUE(processUntil([&] { return log.lines().size() == 1; }));
+    EXPECT_EQ(log.lines(), QStringList{keeps});
+    EXPECT_EQ(rig.options.settings(), desktopAsks(true, false));
+
+    for (const QString& name : {u"bare-1"_s, u"bare-2"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        log.lines().clear();
+        QDBusConnection bare = rig.bus.connect(name);
+        ASSERT_TRUE(bare.registerService(QLatin1StringView(FakePortal::service)));
+        ASSERT_TRUE(finished.wait(10000));
+        EXPECT_EQ(rig.options.settings(), desktopAsks(true, false));
+        ASSERT_EQ(log.lines().size(), 1) << log.lines().join(u'\n').toStdString();
+        EXPECT_TRUE(log.lines()[0].startsWith(
+            u"info: Could not read the desktop's accessibility preferences from its portal; "
+            "Pellans keeps what the desktop said last: "_s))
+            << log.lines()[0].toStdString();
+        ASSERT_TRUE(bare.unregisterService(QLatin1StringView(FakePortal::service)));
+        ASSERT_TRUE(processUntil([&] { return log.lines().size() == 2; }));
+        EXPECT_EQ(log.lines()[1], keeps);
+    }
 }
 
 // ---- The options themselves ----
