@@ -492,18 +492,40 @@ TEST(DesktopPortalReader, SaysWhatTheDesktopAsksForOnceForEachChangeItFollows) {
 
 using namespace std::chrono_literals;
 
+// A portal that keeps its name but holds every answer, and a reader whose pauses the test
+// ends.
+struct StalledPortalRig : PortalRig {
+    StalledPortalRig()
+        : portal(bus.connect(u"portal"_s), Methods::readOneAndRead) {
+        portal.holdAnswers();
+    }
+
+    // Starts the reader, whose reads give up after `timeoutMilliseconds`.
+    void start(int timeoutMilliseconds) {
+        readerBus = bus.connect(u"reader"_s);
+        reader = std::make_unique<DesktopAccessibility>(options, readerBus, timeoutMilliseconds,
+                                                        pause.returning());
+        finished = std::make_unique<QSignalSpy>(reader.get(), &DesktopAccessibility::readFinished);
+    }
+
+    FakePortal portal;
+    FakeSleeper pause{FakeSleeper::Mode::manual};
+    QDBusConnection readerBus{QString()};
+    std::unique_ptr<DesktopAccessibility> reader;
+    std::unique_ptr<QSignalSpy> finished;
+};
+
 // A portal that keeps its name but answers nothing for a while is read again after the first
 // pause, and again after a longer one; once it answers again, the next read is followed.
 TEST(DesktopPortalReader, AStalledPortalIsReadAgainAndFollowedOnceItAnswers) {
     const AccessibilityLog log;
-    PortalRig rig;
+    StalledPortalRig rig;
     ASSERT_TRUE(rig.bus.isRunning());
-    FakePortal portal(rig.bus.connect(u"portal"_s), Methods::readOneAndRead);
+    FakePortal& portal = rig.portal;
+    FakeSleeper& pause = rig.pause;
     portal.set(appearance, u"reduced-motion"_s, 1u);
-    portal.holdAnswers();
-    FakeSleeper pause(FakeSleeper::Mode::manual);
-    DesktopAccessibility reader(rig.options, rig.bus.connect(u"reader"_s), 500, pause.returning());
-    QSignalSpy finished(&reader, &DesktopAccessibility::readFinished);
+    rig.start(500);
+    QSignalSpy& finished = *rig.finished;
 
     ASSERT_TRUE(finished.wait(10000)) << "the read never gave up";
     EXPECT_EQ(rig.options.settings(), AccessibilitySettings{});
@@ -537,13 +559,11 @@ TEST(DesktopPortalReader, AStalledPortalIsReadAgainAndFollowedOnceItAnswers) {
 // the longest, and nothing read between them. Its leaving ends the pauses.
 TEST(DesktopPortalReader, APortalThatNeverAnswersIsReadLessAndLessOftenUntilItLeaves) {
     const AccessibilityLog log;
-    PortalRig rig;
+    StalledPortalRig rig;
     ASSERT_TRUE(rig.bus.isRunning());
-    FakePortal portal(rig.bus.connect(u"portal"_s), Methods::readOneAndRead);
-    portal.holdAnswers();
-    FakeSleeper pause(FakeSleeper::Mode::manual);
-    const QDBusConnection readerBus = rig.bus.connect(u"reader"_s);
-    DesktopAccessibility reader(rig.options, readerBus, 200, pause.returning());
+    FakePortal& portal = rig.portal;
+    FakeSleeper& pause = rig.pause;
+    rig.start(200);
 
     const std::vector<Duration> expected{5s, 10s, 20s, 40s, 80s, 160s, 320s, 10min, 10min};
     for (std::size_t round = 1; round <= expected.size(); ++round) {
@@ -558,7 +578,7 @@ TEST(DesktopPortalReader, APortalThatNeverAnswersIsReadLessAndLessOftenUntilItLe
 
     portal.leave();
     EXPECT_TRUE(processUntil([&] { return pause.waitingCount() == 0; })) << "still pausing";
-    PrivateSessionBus::roundTrip(readerBus);
+    PrivateSessionBus::roundTrip(rig.readerBus);
     QCoreApplication::processEvents();
     EXPECT_EQ(pause.requested().size(), expected.size());
     EXPECT_EQ(portal.calls().size(), qsizetype(5 * expected.size()));
@@ -567,15 +587,13 @@ TEST(DesktopPortalReader, APortalThatNeverAnswersIsReadLessAndLessOftenUntilItLe
 // A change heard from a portal that stalled shows it answers again: what it still owes is
 // read at once, not after the pause.
 TEST(DesktopPortalReader, AChangeFromAStalledPortalReadsWhatItOwesAtOnce) {
-    PortalRig rig;
+    StalledPortalRig rig;
     ASSERT_TRUE(rig.bus.isRunning());
-    FakePortal portal(rig.bus.connect(u"portal"_s), Methods::readOneAndRead);
+    FakePortal& portal = rig.portal;
+    FakeSleeper& pause = rig.pause;
     portal.set(appearance, u"contrast"_s, 1u);
-    portal.holdAnswers();
-    FakeSleeper pause(FakeSleeper::Mode::manual);
-    DesktopAccessibility reader(rig.options, rig.bus.connect(u"reader"_s), 500, pause.returning());
-    QSignalSpy finished(&reader, &DesktopAccessibility::readFinished);
-    ASSERT_TRUE(finished.wait(10000));
+    rig.start(500);
+    ASSERT_TRUE(rig.finished->wait(10000));
     ASSERT_EQ(pause.waitingCount(), 1);
 
     portal.releaseAnswers();
