@@ -385,8 +385,10 @@ void DesktopAccessibility::logFailure(const QString& kind, const QString& what) 
     loggedFailures_.insert(kind);
     const auto kept = holdsDesktopValues() ? "Pellans keeps what the desktop said last"_L1
                                            : "what was not read gives no preference"_L1;
-    const auto again = desktopportal::isNoAnswer(kind) ? "; it is read again after a pause"_L1
-                                                       : QLatin1StringView();
+    // Once the portal has left, its return reads every key instead.
+    const auto again = desktopportal::isNoAnswer(kind) && !portalGone_
+                           ? "; it is read again after a pause"_L1
+                           : QLatin1StringView();
     qCInfo(lcDesktopAccessibility).noquote().nospace()
         << "Could not read the desktop's accessibility preferences from its portal; " << kept
         << again << ": " << what;
