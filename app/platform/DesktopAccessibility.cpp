@@ -158,7 +158,7 @@ DesktopAccessibility::DesktopAccessibility(AccessibilityOptions& options, QDBusC
         logFailure(u"signal"_s,
                    u"its changes cannot be followed ("_s + bus_.lastError().message() + u')');
     }
-    readAll();
+    readKeys(false);
 }
 
 DesktopAccessibility::~DesktopAccessibility() {
@@ -175,38 +175,24 @@ void DesktopAccessibility::portalOwnerChanged(const QString& newOwner) {
         state.stalled = false;
     portalGone_ = newOwner.isEmpty();
     if (!portalGone_) {
-        readAll();
+        readKeys(false);
         return;
     }
     if (holdsDesktopValues()) {
-        const DesktopPreferences preferences = desktopPreferences(keys_);
-        qCInfo(lcDesktopAccessibility).noquote().nospace()
-            << "The desktop's portal went away; Pellans keeps what the desktop said last: "
-            << "reduce motion: " << desktopportal::describe(preferences.reduceMotion)
-            << ", increased contrast: " << desktopportal::describe(preferences.increasedContrast);
+        qCInfo(lcDesktopAccessibility).noquote()
+            << "The desktop's portal went away; Pellans keeps what the desktop said last:"
+            << describedPreferences();
     }
 }
 
-void DesktopAccessibility::readAll() {
+void DesktopAccessibility::readKeys(bool onlyStalled) {
     // A read of every key that starts while another still waits takes over its keys; the
     // answers already in from the earlier one stay among what it will apply.
     if (awaited_ == 0)
         portalAnswered_ = false;
     for (int index = 0; index < followedKeyCount; ++index) {
-        if (!states_[index].awaited) {
-            states_[index].awaited = true;
-            ++awaited_;
-        }
-        read(index, true);
-    }
-}
-
-void DesktopAccessibility::readStalled() {
-    if (awaited_ == 0)
-        portalAnswered_ = false;
-    for (int index = 0; index < followedKeyCount; ++index) {
         KeyState& state = states_[index];
-        if (!state.stalled)
+        if (onlyStalled && !state.stalled)
             continue;
         state.stalled = false;
         if (!state.awaited) {
@@ -270,7 +256,7 @@ void DesktopAccessibility::heardFromPortal(int keyIndex) {
     retryDelay_ = firstRetryDelay;
     if (retry_) {
         cancelRetry();
-        readStalled();
+        readKeys(true);
     }
 }
 
@@ -302,7 +288,7 @@ QCoro::Task<void> DesktopAccessibility::retryAfter(QPointer<DesktopAccessibility
     if (stop.stop_requested() || !self)
         co_return;
     self->retry_.reset();
-    self->readStalled();
+    self->readKeys(true);
 }
 
 bool DesktopAccessibility::anyStalled() const {
@@ -371,12 +357,14 @@ void DesktopAccessibility::apply() {
     options_.setSettings(next);
 }
 
-void DesktopAccessibility::logPreferences() const {
+QString DesktopAccessibility::describedPreferences() const {
     const DesktopPreferences preferences = desktopPreferences(keys_);
-    qCInfo(lcDesktopAccessibility).noquote().nospace()
-        << "The desktop asks for reduce motion: "
-        << desktopportal::describe(preferences.reduceMotion)
-        << ", increased contrast: " << desktopportal::describe(preferences.increasedContrast);
+    return u"reduce motion: "_s + desktopportal::describe(preferences.reduceMotion) +
+           u", increased contrast: "_s + desktopportal::describe(preferences.increasedContrast);
+}
+
+void DesktopAccessibility::logPreferences() const {
+    qCInfo(lcDesktopAccessibility).noquote() << "The desktop asks for" << describedPreferences();
 }
 
 void DesktopAccessibility::logFailure(const QString& kind, const QString& what) {

@@ -126,9 +126,8 @@ private:
     };
 
     void portalOwnerChanged(const QString& newOwner);
-    void readAll();
-    // Reads the keys that got no answer, as one read of every key.
-    void readStalled();
+    // Starts a read of every key, or of the keys that got no answer.
+    void readKeys(bool onlyStalled);
     void read(int keyIndex, bool readOne);
     void answered(int keyIndex, quint64 serial, bool readOne, const QDBusMessage& reply);
     void settle(int keyIndex);
@@ -142,6 +141,8 @@ private:
     // Whether any key holds a value the desktop gave.
     bool holdsDesktopValues() const;
     void apply();
+    // "reduce motion: on, increased contrast: no preference"
+    QString describedPreferences() const;
     void logPreferences() const;
     // Logs a failure once for each kind while the portal keeps one owner.
     void logFailure(const QString& kind, const QString& what);

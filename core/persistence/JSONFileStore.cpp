@@ -608,7 +608,7 @@ JSONFileStore::Contents JSONFileStore::decodeThroughDocument(const QByteArray& b
 
 // ---- Reading and writing ----
 
-void JSONFileStore::open() {
+void JSONFileStore::open(const FollowedFile& followed) {
     if (opened_)
         return;
     opened_ = true;
@@ -634,7 +634,6 @@ void JSONFileStore::open() {
     // link the file is, is what a crash left behind. Beside the target of a link that another
     // user made nothing is the store's.
     removeWriteLeftovers(directory_, QFileInfo(file_).fileName());
-    const FollowedFile followed = followFile(file_);
     if (followed.path.isEmpty())
         return;
     const QFileInfo written(followed.path);
@@ -646,14 +645,17 @@ void JSONFileStore::open() {
 const JSONFileStore::Contents& JSONFileStore::contents() {
     if (cached_)
         return *cached_;
-    open();
+    // Through symbolic links the user made: a link whose target is missing is no file either
+    // (the first write makes the target), nor is a path through a file that is no folder. Any
+    // other reason not to reach the file is the read's failure.
+    const FollowedFile followed = followFile(file_);
+    open(followed);
+    const auto failed = [this](const QString& reason) {
+        return StorageError(u"Could not read "_s + file_ + u": "_s + reason);
+    };
     try {
-        // Through symbolic links the user made: a link whose target is missing is no file
-        // either (the first write makes the target), nor is a path through a file that is no
-        // folder. Any other reason not to reach the file is the read's failure.
-        const FollowedFile followed = followFile(file_);
         if (!followed.refusal.isEmpty())
-            throw StorageError(u"Could not read "_s + file_ + u": "_s + followed.refusal);
+            throw failed(followed.refusal);
         const QByteArray path = QFile::encodeName(followed.path);
         // The end of the chain as it was checked: a link put in its place since is not
         // followed.
@@ -665,22 +667,21 @@ const JSONFileStore::Contents& JSONFileStore::contents() {
             return *cached_;
         }
         if (descriptor < 0)
-            throw StorageError(u"Could not read "_s + file_ + u": "_s +
-                               QString::fromLocal8Bit(std::strerror(errno)));
+            throw failed(QString::fromLocal8Bit(std::strerror(errno)));
         QFile in;
         if (!in.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
             ::close(descriptor);
-            throw StorageError(u"Could not read "_s + file_ + u": "_s + in.errorString());
+            throw failed(in.errorString());
         }
         // Read straight into a buffer with the padding the direct reader reads beyond the end,
         // so that the file's bytes are not copied once more.
         const qint64 size = in.size();
         simdjson::padded_string text(std::size_t(std::max<qint64>(size, 0)));
         if (!text.data())
-            throw StorageError(u"Could not read "_s + file_ + u": out of memory"_s);
+            throw failed(u"out of memory"_s);
         const qint64 read = in.read(text.data(), size);
         if (read != size || in.error() != QFileDevice::NoError)
-            throw StorageError(u"Could not read "_s + file_ + u": "_s + in.errorString());
+            throw failed(in.errorString());
         std::optional<Contents> direct;
         try {
             jsontext::Document document{simdjson::padded_string_view(text)};
@@ -710,7 +711,7 @@ void JSONFileStore::update(const std::function<void(Contents&)>& change) {
     Contents changed = contents();
     change(changed);
     if (const int error = makeFolder(directory_, calls_.fsync); error != 0)
-        noteFolderNotSynced(QFileInfo(directory_).absolutePath(), error);
+        noteFolderNotSynced(error);
     const QByteArray bytes = encode(changed);
     if (writer_) {
         writer_(file_, bytes);
@@ -724,19 +725,18 @@ void JSONFileStore::update(const std::function<void(Contents&)>& change) {
                 << QString::fromLocal8Bit(std::strerror(notes.permissionsError));
         }
         if (notes.folderSyncError != 0)
-            noteFolderNotSynced(QFileInfo(file_).absolutePath(), notes.folderSyncError);
+            noteFolderNotSynced(notes.folderSyncError);
     }
     cached_ = std::make_unique<Contents>(std::move(changed));
 }
 
-void JSONFileStore::noteFolderNotSynced(const QString& folder, int error) {
+void JSONFileStore::noteFolderNotSynced(int error) {
     if (folderSyncLogged_)
         return;
     folderSyncLogged_ = true;
-    qCWarning(pellansStoreLog).noquote()
-        << "Could not sync the folder" << folder << "after a change to" << file_
-        << "landed, so a power cut may still undo it:"
-        << QString::fromLocal8Bit(std::strerror(error));
+    qCWarning(pellansStoreLog).noquote() << "Could not sync the folder of a change to" << file_
+                                         << "that landed, so a power cut may still undo it:"
+                                         << QString::fromLocal8Bit(std::strerror(error));
 }
 
 // ---- Operations ----

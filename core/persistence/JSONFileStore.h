@@ -14,14 +14,6 @@
 
 namespace pellans {
 
-// The store of ordinary runs: every member of the store interfaces in one JSON file,
-// `store.json`. The file is read once and kept in memory; every change rewrites the whole
-// file atomically, so a crash never leaves half a file. A file that cannot be read is never
-// overwritten: every operation then fails, and the file keeps its bytes.
-//
-// The file holds the device code of a pending sign-in and the names of private
-// repositories, so its folder is made private to the user and the file readable by the
-// user alone.
 // The system calls with which an atomic write puts the bytes on disk; a test puts failing
 // or watching ones in their place, as a full disk would fail them.
 struct FileWriteCalls {
@@ -37,6 +29,25 @@ struct FileWriteCalls {
     std::function<int(int descriptor, mode_t mode)> chmod;
 };
 
+// The file that reading or writing `file` reaches: `file` itself, or the end of the chain of
+// symbolic links that starts there (which need not exist). A link owned by neither the user
+// nor root is not followed, since another user may have made it to point Pellans at a file of
+// the user's in a folder they share: `refusal` then says which link it is and whose, and
+// `path` is empty. So is a chain too long to follow, with its reason.
+struct FollowedFile {
+    QString path;
+    QString refusal;
+};
+FollowedFile followFile(const QString& file);
+
+// The store of ordinary runs: every member of the store interfaces in one JSON file,
+// `store.json`. The file is read once and kept in memory; every change rewrites the whole
+// file atomically, so a crash never leaves half a file. A file that cannot be read is never
+// overwritten: every operation then fails, and the file keeps its bytes.
+//
+// The file holds the device code of a pending sign-in and the names of private
+// repositories, so its folder is made private to the user and the file readable by the
+// user alone.
 class JSONFileStore : public Storage {
 public:
     // Writes the bytes to the file as a whole, or leaves the old file; throws on failure.
@@ -116,13 +127,14 @@ private:
     // there is no file). Throws when the file cannot be read.
     const Contents& contents();
     // Once, before the file is first read: Pellans' own folder becomes the user's alone, and
-    // the temporary files of writes that a crash interrupted go.
-    void open();
+    // the temporary files of writes that a crash interrupted go, beside the file and beside
+    // `followed`, the file its links lead to.
+    void open(const FollowedFile& followed);
     // Applies a change to a copy of the contents, writes the file, and only then keeps the
     // copy. Throws when reading or writing fails; the cache then stays as it was.
     void update(const std::function<void(Contents&)>& change);
-    // Says once per store that a folder could not be synced after a change that landed.
-    void noteFolderNotSynced(const QString& folder, int error);
+    // Says once per store that a change landed but its folder could not be synced.
+    void noteFolderNotSynced(int error);
 
     QString directory_;
     QString file_;
@@ -180,17 +192,6 @@ struct FileWriteNotes {
 // under that name.
 FileWriteNotes writeFileAtomically(const QString& file, const QByteArray& bytes,
                                    const FileWriteCalls& calls = {});
-
-// The file that reading or writing `file` reaches: `file` itself, or the end of the chain of
-// symbolic links that starts there (which need not exist). A link owned by neither the user
-// nor root is not followed, since another user may have made it to point Pellans at a file of
-// the user's in a folder they share: `refusal` then says which link it is and whose, and
-// `path` is empty. So is a chain too long to follow, with its reason.
-struct FollowedFile {
-    QString path;
-    QString refusal;
-};
-FollowedFile followFile(const QString& file);
 
 // Whether `name` is that of a temporary file that writeFileAtomically() leaves behind for a
 // file named `fileName` when it is interrupted.
