@@ -241,7 +241,7 @@ void DesktopAccessibility::answered(int keyIndex, quint64 serial, bool readOne,
         keys_.*key.answer = QVariant();
     } else {
         noAnswer = isNoAnswer(reply.errorName());
-        logFailure(reply.errorName(), reply.errorName() + u": "_s + reply.errorMessage());
+        logFailure(reply.errorName(), reply.errorName() + u": "_s + reply.errorMessage(), keyIndex);
     }
     states_[keyIndex].stalled = noAnswer;
     if (reply.type() == QDBusMessage::ReplyMessage || reply.errorName() == notFoundError)
@@ -367,16 +367,19 @@ void DesktopAccessibility::logPreferences() const {
     qCInfo(lcDesktopAccessibility).noquote() << "The desktop asks for" << describedPreferences();
 }
 
-void DesktopAccessibility::logFailure(const QString& kind, const QString& what) {
+void DesktopAccessibility::logFailure(const QString& kind, const QString& what, int keyIndex) {
+    using namespace desktopportal;
     if (loggedFailures_.contains(kind))
         return;
     loggedFailures_.insert(kind);
-    const auto kept = holdsDesktopValues() ? "Pellans keeps what the desktop said last"_L1
-                                           : "what was not read gives no preference"_L1;
+    // A key's failure keeps what that key said, if it said anything.
+    const bool holds =
+        keyIndex >= 0 ? (keys_.*followedKeys[keyIndex].answer).isValid() : holdsDesktopValues();
+    const auto kept = holds ? "Pellans keeps what the desktop said last"_L1
+                            : "what was not read gives no preference"_L1;
     // Once the portal has left, its return reads every key instead.
-    const auto again = desktopportal::isNoAnswer(kind) && !portalGone_
-                           ? "; it is read again after a pause"_L1
-                           : QLatin1StringView();
+    const auto again = isNoAnswer(kind) && !portalGone_ ? "; it is read again after a pause"_L1
+                                                        : QLatin1StringView();
     qCInfo(lcDesktopAccessibility).noquote().nospace()
         << "Could not read the desktop's accessibility preferences from its portal; " << kept
         << again << ": " << what;

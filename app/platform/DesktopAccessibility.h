@@ -144,8 +144,9 @@ private:
     // "reduce motion: on, increased contrast: no preference"
     QString describedPreferences() const;
     void logPreferences() const;
-    // Logs a failure once for each kind while the portal keeps one owner.
-    void logFailure(const QString& kind, const QString& what);
+    // Logs a failure once for each kind while the portal keeps one owner; a failed read of
+    // the key at `keyIndex` says whether that key keeps a value the desktop gave.
+    void logFailure(const QString& kind, const QString& what, int keyIndex = -1);
 
     AccessibilityOptions& options_;
     QDBusConnection bus_;

@@ -6,8 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QRandomGenerator>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -23,15 +25,18 @@ namespace pellans {
 
 namespace {
 
+QString reasonOf(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
 // Makes a folder's entry in its parent durable: a new name is on disk only once its folder
-// is. A file system that cannot sync a folder (EINVAL) keeps its entries as it can.
-int syncFolder(const QByteArray& folder, const std::function<int(int)>& fsync) {
-    const int descriptor = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0)
+// is. A file system that cannot sync a folder (EINVAL) keeps its entries as it can. `place`
+// is the folder open as a place, which cannot be synced itself.
+int syncFolder(int place, const std::function<int(int)>& fsync) {
+    const FileDescriptor folder(::openat(place, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.isOpen())
         return errno;
-    const int result = fsync(descriptor) == 0 || errno == EINVAL ? 0 : errno;
-    ::close(descriptor);
-    return result;
+    return fsync(folder.get()) == 0 || errno == EINVAL ? 0 : errno;
 }
 
 // A temporary file's name: hidden, the file's name, a word of the writer's own and a random
@@ -46,19 +51,22 @@ constexpr int temporaryNameAttempts = 16;
 // Links followed to the written file, as the system's own limit.
 constexpr int maxLinkDepth = 40;
 
-QByteArray temporaryNameFor(const QFileInfo& target) {
-    QByteArray name = QFile::encodeName(target.absolutePath()) + "/." +
-                      QFile::encodeName(target.fileName()) +
-                      QByteArray(temporaryNameWord.latin1(), temporaryNameWord.size());
+QByteArray temporaryNameFor(const QByteArray& fileName) {
+    QByteArray name =
+        "." + fileName + QByteArray(temporaryNameWord.latin1(), temporaryNameWord.size());
     for (int i = 0; i < temporaryNameLength; ++i)
         name += temporaryNameCharacters[QRandomGenerator::system()->bounded(
             int(sizeof(temporaryNameCharacters) - 1))];
     return name;
 }
 
-int linkDescriptor(int descriptor, const char* path) {
+int linkDescriptor(int descriptor, int folder, const char* name) {
     const QByteArray open = "/proc/self/fd/" + QByteArray::number(descriptor);
-    return ::linkat(AT_FDCWD, open.constData(), AT_FDCWD, path, AT_SYMLINK_FOLLOW);
+    return ::linkat(AT_FDCWD, open.constData(), folder, name, AT_SYMLINK_FOLLOW);
+}
+
+int renameInFolder(int folder, const char* from, const char* to) {
+    return ::renameat(folder, from, folder, to);
 }
 
 // Who owns `uid`, for a message: the user's name and number, or the number alone.
@@ -74,20 +82,53 @@ QString ownerName(uid_t uid) {
     return QString::fromLocal8Bit(found->pw_name) + u", "_s + number;
 }
 
+QString joined(const QString& folder, const QByteArray& name) {
+    return (folder.endsWith(u'/') ? folder : folder + u'/') + QFile::decodeName(name);
+}
+
+// The path of the place open at `descriptor` as the system names it, or `fallback` where it
+// does not say (no /proc).
+QString pathOf(int descriptor, const QString& fallback) {
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(descriptor);
+    QByteArray path(PATH_MAX, Qt::Uninitialized);
+    const ssize_t length = ::readlink(link.constData(), path.data(), path.size());
+    if (length <= 0 || length >= path.size() || path.at(0) != '/')
+        return fallback;
+    path.truncate(length);
+    return QFile::decodeName(path);
+}
+
+// The target of the link open (O_PATH | O_NOFOLLOW) at `descriptor`: that very link's, whatever
+// its name leads to by now. Sets errno and answers nothing when it cannot be read.
+std::optional<QByteArray> linkTarget(int descriptor, off_t size) {
+    QByteArray target(size > 0 ? qsizetype(size) + 1 : PATH_MAX, Qt::Uninitialized);
+    const ssize_t length = ::readlinkat(descriptor, "", target.data(), target.size());
+    if (length < 0)
+        return std::nullopt;
+    if (length >= target.size()) { // a link's target does not change, but say so if it did
+        errno = EAGAIN;
+        return std::nullopt;
+    }
+    target.truncate(length);
+    return target;
+}
+
 // The temporary file of one write: closed, and removed while it has a name, unless the
 // write got as far as putting it in the file's place.
 struct TemporaryFile {
+    int folder = -1;
     int descriptor = -1;
     QByteArray name;
 
-    TemporaryFile() = default;
+    explicit TemporaryFile(int folder)
+        : folder(folder) {}
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
     ~TemporaryFile() { reset(); }
 
     void reset() {
         if (!name.isEmpty())
-            ::unlink(name.constData());
+            ::unlinkat(folder, name.constData(), 0);
         if (descriptor >= 0)
             ::close(descriptor);
         name.clear();
@@ -97,9 +138,26 @@ struct TemporaryFile {
 
 } // namespace
 
-// Makes the folder and any missing parents; the folder itself is private to the user. Once it
-// is made, its entry is synced in its parent; answers the system's reason when that could not
-// be, which leaves the folder made all the same.
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) {
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
+        descriptor_ = other.release();
+    }
+    return *this;
+}
+
+FileDescriptor::~FileDescriptor() {
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
+}
+
+int FileDescriptor::release() {
+    const int descriptor = descriptor_;
+    descriptor_ = -1;
+    return descriptor;
+}
+
 int makeFolder(const QString& directory, const std::function<int(int)>& fsync) {
     const QFileInfo info(directory);
     if (info.isDir())
@@ -110,38 +168,52 @@ int makeFolder(const QString& directory, const std::function<int(int)>& fsync) {
     const QByteArray path = QFile::encodeName(directory);
     if (::mkdir(path.constData(), S_IRWXU) != 0 && errno != EEXIST)
         throw StorageError(u"Could not create the folder "_s + directory + u": "_s +
-                           QString::fromLocal8Bit(std::strerror(errno)));
+                           reasonOf(errno));
     if (!QFileInfo(directory).isDir())
         throw StorageError(u"Could not create the folder "_s + directory);
-    return syncFolder(QFile::encodeName(parent), fsync);
+    const FileDescriptor place(
+        ::open(QFile::encodeName(parent).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return place.isOpen() ? syncFolder(place.get(), fsync) : errno;
 }
-// Removes what interrupted writes of `fileName` left in `directory`: regular files of the
-// user's whose names have exactly the writer's form. Nothing else is touched.
-void removeWriteLeftovers(const QString& directory, const QString& fileName) {
-    const QDir dir(directory);
-    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System |
-                                            QDir::NoSymLinks | QDir::NoDotAndDotDot);
-    for (const QString& name : names) {
-        if (!isWriteLeftover(name, fileName))
+
+void removeWriteLeftovers(int folder, const QString& folderPath, const QString& fileName) {
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0)
+        return; // a folder that cannot be listed has no leftovers to find
+    DIR* entries = ::fdopendir(listed);
+    if (!entries) {
+        ::close(listed);
+        return;
+    }
+    // Removed once the listing is done, so that the listing sees every entry once.
+    QList<QByteArray> leftovers;
+    while (const dirent* entry = ::readdir(entries)) {
+        const QByteArray name(entry->d_name);
+        if (!isWriteLeftover(QFile::decodeName(name), fileName))
             continue;
-        const QString path = dir.filePath(name);
         struct stat info {};
-        if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode) ||
-            info.st_uid != ::geteuid())
+        if (::fstatat(listed, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
             continue;
-        if (QFile::remove(path))
+        leftovers.append(name);
+    }
+    for (const QByteArray& name : std::as_const(leftovers)) {
+        const QString path = joined(folderPath, name);
+        if (::unlinkat(listed, name.constData(), 0) == 0)
             qCInfo(pellansStoreLog).noquote()
                 << "Removed" << path << "left by an interrupted write";
         else
             qCWarning(pellansStoreLog).noquote()
-                << "Could not remove" << path << "left by an interrupted write";
+                << "Could not remove" << path << "left by an interrupted write:" << reasonOf(errno);
     }
+    ::closedir(entries);
 }
+
 FileWriteCalls::FileWriteCalls()
     : write(::write)
     , fsync(::fsync)
     , link(linkDescriptor)
-    , rename(::rename)
+    , rename(renameInFolder)
     , chmod(::fchmod) {}
 
 bool isWriteLeftover(const QString& name, const QString& fileName) {
@@ -163,19 +235,18 @@ FileWriteNotes writeFileAtomically(const QString& file, const QByteArray& bytes,
     const auto failed = [&file](const QString& reason) {
         return StorageError(u"Could not write "_s + file + u": "_s + reason);
     };
-    const auto failedWith = [&failed](int error) {
-        return failed(QString::fromLocal8Bit(std::strerror(error)));
-    };
+    const auto failedWith = [&failed](int error) { return failed(reasonOf(error)); };
 
-    // The temporary file goes beside the target of a link, so that it can take its place.
+    // The temporary file goes beside the target of a link, so that it can take its place;
+    // everything below happens in the folder the walk ended in, by descriptor.
     const FollowedFile followed = followFile(file);
     if (!followed.refusal.isEmpty())
         throw failed(followed.refusal);
-    const QFileInfo written(followed.path);
-    const QByteArray target = QFile::encodeName(written.absoluteFilePath());
-    const QByteArray folder = QFile::encodeName(written.absolutePath());
+    const int folder = followed.folder.get();
+    const QByteArray& target = followed.name;
 
     FileWriteNotes notes;
+    notes.folder = followed.folderPath();
     // Writes the whole of the bytes to the temporary file and puts them on disk.
     const auto fill = [&](int descriptor) {
         // Whatever the user's umask: readable and writable by the user alone. A file system
@@ -202,17 +273,17 @@ FileWriteNotes writeFileAtomically(const QString& file, const QByteArray& bytes,
     // The temporary file has no name until it is complete, so that nothing is left behind
     // when the write fails. Where that cannot be (a file system without unnamed files, or no
     // /proc to name one through), it gets a named one, removed when the write fails.
-    TemporaryFile temporary;
+    TemporaryFile temporary(folder);
     temporary.descriptor =
-        ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (temporary.descriptor >= 0) {
         fill(temporary.descriptor);
         // Complete and on disk: named beside the target (which a full disk can refuse too).
         bool noProc = false;
         for (int attempt = 0; attempt < temporaryNameAttempts && temporary.name.isEmpty();
              ++attempt) {
-            const QByteArray name = temporaryNameFor(written);
-            if (calls.link(temporary.descriptor, name.constData()) == 0) {
+            const QByteArray name = temporaryNameFor(target);
+            if (calls.link(temporary.descriptor, folder, name.constData()) == 0) {
                 temporary.name = name;
             } else if (errno == ENOENT) {
                 noProc = true; // written again under a name below
@@ -231,9 +302,10 @@ FileWriteNotes writeFileAtomically(const QString& file, const QByteArray& bytes,
     if (temporary.descriptor < 0) {
         for (int attempt = 0; attempt < temporaryNameAttempts && temporary.descriptor < 0;
              ++attempt) {
-            const QByteArray name = temporaryNameFor(written);
-            temporary.descriptor = ::open(name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC,
-                                          S_IRUSR | S_IWUSR);
+            const QByteArray name = temporaryNameFor(target);
+            temporary.descriptor =
+                ::openat(folder, name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC,
+                         S_IRUSR | S_IWUSR);
             if (temporary.descriptor >= 0)
                 temporary.name = name;
             else if (errno != EEXIST)
@@ -249,41 +321,106 @@ FileWriteNotes writeFileAtomically(const QString& file, const QByteArray& bytes,
     // is what the folder names and every later read finds, so the write is done: a folder
     // that cannot be opened (one the user may write but not list) or synced is noted, never
     // reported as a failure that did not leave the old file.
-    if (calls.rename(temporary.name.constData(), target.constData()) != 0)
+    if (calls.rename(folder, temporary.name.constData(), target.constData()) != 0)
         throw failedWith(errno);
     temporary.name.clear();
     notes.folderSyncError = syncFolder(folder, calls.fsync);
     return notes;
 }
 
+QString FollowedFile::folderPath() const {
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash <= 0 ? u"/"_s : path.left(slash);
+}
+
 FollowedFile followFile(const QString& file) {
     // Each link's owner is checked before its target is read: a link that another user made
     // in a folder they share (/tmp, a group's folder) is theirs to point anywhere, such as at
     // a file of the user's that the store would then replace.
-    QString path = QFileInfo(file).absoluteFilePath();
-    for (int depth = 0; depth <= maxLinkDepth; ++depth) {
-        const QByteArray name = QFile::encodeName(path);
-        struct stat info {};
-        // Missing (the write makes it), or not reached: reading or writing says why.
-        if (::lstat(name.constData(), &info) != 0 || !S_ISLNK(info.st_mode))
-            return {path, {}};
-        if (info.st_uid != ::geteuid() && info.st_uid != 0)
-            return {{},
-                    path + u" is a link that another user ("_s + ownerName(info.st_uid) +
-                        u") made; remove it or point Pellans at a folder of your own"_s};
-        QByteArray target(info.st_size > 0 ? qsizetype(info.st_size) + 1 : PATH_MAX,
-                          Qt::Uninitialized);
-        const ssize_t length = ::readlink(name.constData(), target.data(), target.size());
-        if (length < 0)
-            return {{}, QString::fromLocal8Bit(std::strerror(errno))};
-        if (length >= target.size()) // changed while it was read
-            return {{}, QString::fromLocal8Bit(std::strerror(EAGAIN))};
-        target.truncate(length);
-        // As the system follows it: a relative target from the link's own folder.
-        path = QDir::cleanPath(
-            QDir(QFileInfo(path).absolutePath()).absoluteFilePath(QFile::decodeName(target)));
+    FollowedFile walked;
+    const auto fail = [&walked](int error, QString reason = {}) {
+        walked.folder = FileDescriptor();
+        walked.name.clear();
+        walked.error = error;
+        walked.refusal = reason.isEmpty() ? reasonOf(error) : std::move(reason);
+        return std::move(walked);
+    };
+
+    const QFileInfo info(file);
+    QString folderPath = QDir::cleanPath(info.absolutePath());
+    FileDescriptor folder(
+        ::open(QFile::encodeName(folderPath).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.isOpen())
+        return fail(errno);
+    // The names still to walk, the next one first.
+    QList<QByteArray> pending{QFile::encodeName(info.fileName())};
+    int links = 0;
+    while (!pending.isEmpty()) {
+        const QByteArray name = pending.takeFirst();
+        const bool last = pending.isEmpty();
+        if (name.isEmpty() || name == ".")
+            continue;
+        if (name == "..") {
+            // As the system goes up: from the folder reached, wherever its path came from.
+            FileDescriptor parent(::openat(folder.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            if (!parent.isOpen())
+                return fail(errno);
+            folder = std::move(parent);
+            folderPath = pathOf(folder.get(), QDir::cleanPath(folderPath + u"/.."_s));
+            continue;
+        }
+        const QString path = joined(folderPath, name);
+        FileDescriptor entry(
+            ::openat(folder.get(), name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (!entry.isOpen()) {
+            // Missing at the end: the write makes it there.
+            if (errno == ENOENT && last) {
+                walked.folder = std::move(folder);
+                walked.name = name;
+                walked.path = path;
+                return walked;
+            }
+            return fail(errno);
+        }
+        struct stat entryInfo {};
+        if (::fstat(entry.get(), &entryInfo) != 0)
+            return fail(errno);
+        if (S_ISLNK(entryInfo.st_mode)) {
+            if (entryInfo.st_uid != ::geteuid() && entryInfo.st_uid != 0)
+                return fail(0, path + u" is a link that another user ("_s +
+                                   ownerName(entryInfo.st_uid) +
+                                   u") made; remove it or point Pellans at a folder of your own"_s);
+            if (++links > maxLinkDepth)
+                return fail(ELOOP);
+            const std::optional<QByteArray> target = linkTarget(entry.get(), entryInfo.st_size);
+            if (!target)
+                return fail(errno);
+            if (target->isEmpty())
+                return fail(ENOENT);
+            // A relative target goes on from the link's own folder, an absolute one from the
+            // root.
+            if (target->startsWith('/')) {
+                folder = FileDescriptor(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+                if (!folder.isOpen())
+                    return fail(errno);
+                folderPath = u"/"_s;
+            }
+            pending = target->split('/') + pending;
+            continue;
+        }
+        if (last) {
+            walked.folder = std::move(folder);
+            walked.name = name;
+            walked.path = path;
+            return walked;
+        }
+        if (!S_ISDIR(entryInfo.st_mode))
+            return fail(ENOTDIR);
+        folder = std::move(entry);
+        folderPath = path;
     }
-    return {{}, QString::fromLocal8Bit(std::strerror(ELOOP))};
+    // The chain ends in a folder itself ("." or ".." last, or a trailing slash).
+    return fail(EISDIR);
 }
 
 } // namespace pellans

@@ -10,6 +10,27 @@
 
 namespace pellans {
 
+// An open file descriptor, closed when it goes.
+class FileDescriptor {
+public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int descriptor)
+        : descriptor_(descriptor) {}
+    FileDescriptor(FileDescriptor&& other) noexcept
+        : descriptor_(other.release()) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor();
+
+    int get() const { return descriptor_; }
+    bool isOpen() const { return descriptor_ >= 0; }
+    int release();
+
+private:
+    int descriptor_ = -1;
+};
+
 // The system calls with which an atomic write puts the bytes on disk; a test puts failing
 // or watching ones in their place, as a full disk would fail them.
 struct FileWriteCalls {
@@ -18,26 +39,47 @@ struct FileWriteCalls {
     std::function<ssize_t(int descriptor, const void* data, std::size_t size)> write;
     // Of the temporary file, and of the folder once the file is in place.
     std::function<int(int descriptor)> fsync;
-    // Gives the unnamed temporary file open at `descriptor` the name `path`, in its folder;
-    // ENOENT when there is no /proc to do it through.
-    std::function<int(int descriptor, const char* path)> link;
-    std::function<int(const char* from, const char* to)> rename;
+    // Gives the unnamed temporary file open at `descriptor` the name `name` in the folder open
+    // at `folder`; ENOENT when there is no /proc to do it through.
+    std::function<int(int descriptor, int folder, const char* name)> link;
+    // Renames `from` to `to`, both names in the folder open at `folder`.
+    std::function<int(int folder, const char* from, const char* to)> rename;
     std::function<int(int descriptor, mode_t mode)> chmod;
 };
 
-// The file that reading or writing `file` reaches: `file` itself, or the end of the chain of
-// symbolic links that starts there (which need not exist). A link owned by neither the user
-// nor root is not followed, since another user may have made it to point Pellans at a file of
-// the user's in a folder they share: `refusal` then says which link it is and whose, and
-// `path` is empty. So is a chain too long to follow, with its reason.
+// Where reading or writing `file` lands: `file` itself, or the end of the chain of symbolic
+// links that starts there, as the system follows them, a link's relative target from the
+// folder the link is in (which need not exist). The walk starts from the folder `file` is in
+// and goes one entry at a time, each opened without following it, so that the owner checked
+// and the target read are one link's, and the folder it ends in is the one the write then
+// uses: nothing is looked up by name again in between.
+//
+// A link owned by neither the user nor root is not followed, whether it names a file or a
+// folder on the way, since another user may have made it to point Pellans at a file of the
+// user's in a folder they share: `refusal` then says which link it is and whose. A chain that
+// cannot be followed (too long, or through a missing folder or a file that is no folder)
+// gives the system's reason there, and its number in `error`.
 struct FollowedFile {
+    // The folder the file is (or would be) in, opened as a place (O_PATH).
+    FileDescriptor folder;
+    // The file's name in that folder.
+    QByteArray name;
+    // The file's whole path, as the system resolves it; for messages.
     QString path;
+    // Why the file cannot be reached; empty when it can.
     QString refusal;
+    // The system's reason when it has one (0 for another user's link).
+    int error = 0;
+
+    // The folder's path: `path` without the file's name.
+    QString folderPath() const;
 };
 FollowedFile followFile(const QString& file);
 
 // What a write could not do without failing.
 struct FileWriteNotes {
+    // The folder the file was written in, as the system resolves it.
+    QString folder;
     // The system's reason when the file's permissions could not be set (a file system that
     // refuses them); 0 when they were.
     int permissionsError = 0;
@@ -71,8 +113,9 @@ bool isWriteLeftover(const QString& name, const QString& fileName);
 // be, which leaves the folder made all the same. Throws StorageError when it cannot be made.
 int makeFolder(const QString& directory, const std::function<int(int)>& fsync);
 
-// Removes what interrupted writes of `fileName` left in `directory`: regular files of the
-// user's whose names have exactly the writer's form. Nothing else is touched.
-void removeWriteLeftovers(const QString& directory, const QString& fileName);
+// Removes what interrupted writes of `fileName` left in the folder open at `folder` (whose
+// path `folderPath` is, for the log): regular files of the user's whose names have exactly
+// the writer's form. Nothing else is touched.
+void removeWriteLeftovers(int folder, const QString& folderPath, const QString& fileName);
 
 } // namespace pellans

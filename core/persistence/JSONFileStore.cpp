@@ -367,13 +367,19 @@ void JSONFileStore::open(const FollowedFile& followed) {
     // under way: a temporary file of its writer, beside the file or beside the target of the
     // link the file is, is what a crash left behind. Beside the target of a link that another
     // user made nothing is the store's.
-    removeWriteLeftovers(directory_, QFileInfo(file_).fileName());
-    if (followed.path.isEmpty())
+    const FileDescriptor own(::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!own.isOpen())
         return;
-    const QFileInfo written(followed.path);
-    if (QFileInfo(written.absolutePath()).canonicalFilePath() !=
-        QFileInfo(directory_).canonicalFilePath())
-        removeWriteLeftovers(written.absolutePath(), written.fileName());
+    removeWriteLeftovers(own.get(), directory_, QFileInfo(file_).fileName());
+    if (!followed.folder.isOpen())
+        return;
+    struct stat ownInfo {};
+    struct stat writtenInfo {};
+    if (::fstat(own.get(), &ownInfo) != 0 || ::fstat(followed.folder.get(), &writtenInfo) != 0 ||
+        (ownInfo.st_dev == writtenInfo.st_dev && ownInfo.st_ino == writtenInfo.st_ino))
+        return;
+    removeWriteLeftovers(followed.folder.get(), followed.folderPath(),
+                         QFile::decodeName(followed.name));
 }
 
 const JSONFileStore::Contents& JSONFileStore::contents() {
@@ -388,20 +394,25 @@ const JSONFileStore::Contents& JSONFileStore::contents() {
         return StorageError(u"Could not read "_s + file_ + u": "_s + reason);
     };
     try {
-        if (!followed.refusal.isEmpty())
-            throw failed(followed.refusal);
-        const QByteArray path = QFile::encodeName(followed.path);
-        // The end of the chain as it was checked: a link put in its place since is not
-        // followed.
-        const int descriptor = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (descriptor < 0 && (errno == ENOENT || errno == ENOTDIR)) {
+        // The end of the chain as it was checked, in the folder the walk reached: a link put
+        // in its place since is not followed.
+        int descriptor = -1;
+        int error = followed.error;
+        if (followed.refusal.isEmpty()) {
+            descriptor = ::openat(followed.folder.get(), followed.name.constData(),
+                                  O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            error = descriptor < 0 ? errno : 0;
+        }
+        if (error == ENOENT || error == ENOTDIR) {
             // Once a store has found no file it does not look again: it is the file's only
             // writer.
             cached_ = std::make_unique<Contents>();
             return *cached_;
         }
+        if (!followed.refusal.isEmpty())
+            throw failed(followed.refusal);
         if (descriptor < 0)
-            throw failed(QString::fromLocal8Bit(std::strerror(errno)));
+            throw failed(QString::fromLocal8Bit(std::strerror(error)));
         QFile in;
         if (!in.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
             ::close(descriptor);
@@ -444,8 +455,14 @@ const JSONFileStore::Contents& JSONFileStore::contents() {
 void JSONFileStore::update(const std::function<void(Contents&)>& change) {
     Contents changed = contents();
     change(changed);
-    if (const int error = makeFolder(directory_, calls_.fsync); error != 0)
-        noteFolderNotSynced(error);
+    if (const int error = makeFolder(directory_, calls_.fsync);
+        error != 0 && !folderMadeSyncLogged_) {
+        folderMadeSyncLogged_ = true;
+        qCWarning(pellansStoreLog).noquote()
+            << "Could not sync the folder" << QFileInfo(directory_).absolutePath() << "after making"
+            << directory_ << "in it, so a power cut may undo making it:"
+            << QString::fromLocal8Bit(std::strerror(error));
+    }
     const QByteArray bytes = encode(changed);
     if (writer_) {
         writer_(file_, bytes);
@@ -458,19 +475,15 @@ void JSONFileStore::update(const std::function<void(Contents&)>& change) {
                 << "permissions its file system gives:"
                 << QString::fromLocal8Bit(std::strerror(notes.permissionsError));
         }
-        if (notes.folderSyncError != 0)
-            noteFolderNotSynced(notes.folderSyncError);
+        if (notes.folderSyncError != 0 && !changeSyncLogged_) {
+            changeSyncLogged_ = true;
+            qCWarning(pellansStoreLog).noquote()
+                << "Could not sync the folder" << notes.folder << "after a change to" << file_
+                << "landed in it, so a power cut may still undo the change:"
+                << QString::fromLocal8Bit(std::strerror(notes.folderSyncError));
+        }
     }
     cached_ = std::make_unique<Contents>(std::move(changed));
-}
-
-void JSONFileStore::noteFolderNotSynced(int error) {
-    if (folderSyncLogged_)
-        return;
-    folderSyncLogged_ = true;
-    qCWarning(pellansStoreLog).noquote() << "Could not sync the folder of a change to" << file_
-                                         << "that landed, so a power cut may still undo it:"
-                                         << QString::fromLocal8Bit(std::strerror(error));
 }
 
 // ---- Operations ----

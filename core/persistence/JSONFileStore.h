@@ -102,14 +102,12 @@ private:
     // there is no file). Throws when the file cannot be read.
     const Contents& contents();
     // Once, before the file is first read: Pellans' own folder becomes the user's alone, and
-    // the temporary files of writes that a crash interrupted go, beside the file and beside
-    // `followed`, the file its links lead to.
+    // the temporary files of writes that a crash interrupted go, beside the file and in the
+    // folder of `followed`, where its links lead.
     void open(const FollowedFile& followed);
     // Applies a change to a copy of the contents, writes the file, and only then keeps the
     // copy. Throws when reading or writing fails; the cache then stays as it was.
     void update(const std::function<void(Contents&)>& change);
-    // Says once per store that a change landed but its folder could not be synced.
-    void noteFolderNotSynced(int error);
 
     QString directory_;
     QString file_;
@@ -121,7 +119,10 @@ private:
     bool opened_ = false;
     bool failureLogged_ = false;
     bool permissionsLogged_ = false;
-    bool folderSyncLogged_ = false;
+    // A folder that could not be synced is said once per store: the parent of the folder the
+    // store made, and the folder a change landed in.
+    bool folderMadeSyncLogged_ = false;
+    bool changeSyncLogged_ = false;
 };
 
 struct JSONFileStore::Contents {

@@ -16,15 +16,18 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <stdio.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <vector>
 
 using namespace pellans;
@@ -408,7 +411,7 @@ TEST_F(JSONFile, AFullDiskNamesTheReasonAndKeepsTheFile) {
     };
     // Naming the complete temporary file takes a directory entry, which a full disk refuses.
     FileWriteCalls fullAtTheName;
-    fullAtTheName.link = [](int, const char*) {
+    fullAtTheName.link = [](int, int, const char*) {
         errno = ENOSPC;
         return -1;
     };
@@ -489,7 +492,7 @@ void crashAfterTheName(const QString& file) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         FileWriteCalls dyingAtTheRename;
-        dyingAtTheRename.rename = [](const char*, const char*) -> int { ::_exit(0); };
+        dyingAtTheRename.rename = [](int, const char*, const char*) -> int { ::_exit(0); };
         try {
             writeFileAtomically(file, "{}", dyingAtTheRename);
         } catch (...) {
@@ -649,13 +652,13 @@ TEST_F(JSONFile, AFileSystemThatRefusesPermissionsStillTakesTheWrite) {
 TEST_F(JSONFile, WithoutProcTheWriteGoesThroughANamedTemporaryFile) {
     QStringList renamedFrom;
     FileWriteCalls noProc;
-    noProc.link = [](int, const char*) {
+    noProc.link = [](int, int, const char*) {
         errno = ENOENT;
         return -1;
     };
-    noProc.rename = [&renamedFrom](const char* from, const char* to) {
-        renamedFrom.append(QFileInfo(QFile::decodeName(from)).fileName());
-        return ::rename(from, to);
+    noProc.rename = [&renamedFrom](int folder, const char* from, const char* to) {
+        renamedFrom.append(QFile::decodeName(from));
+        return ::renameat(folder, from, folder, to);
     };
     JSONFileStore store(folder(), Folder::own, noProc);
     run(store.setUnreadsOnly({u"issues"_s}));
@@ -680,9 +683,9 @@ TEST_F(JSONFile, TheFolderIsSyncedAfterTheNewFileTakesItsPlace) {
         calls.append(S_ISDIR(info.st_mode) ? u"fsync folder"_s : u"fsync file"_s);
         return ::fsync(descriptor);
     };
-    watched.rename = [&calls](const char* from, const char* to) {
+    watched.rename = [&calls](int folder, const char* from, const char* to) {
         calls.append(u"rename"_s);
-        return ::rename(from, to);
+        return ::renameat(folder, from, folder, to);
     };
     JSONFileStore store(folder(), Folder::own, watched);
     run(store.setDroppedPellans({}));
@@ -695,7 +698,8 @@ TEST_F(JSONFile, TheFolderIsSyncedAfterTheNewFileTakesItsPlace) {
 
 // Once the new file has taken store.json's place, every later read finds it: a folder that
 // cannot then be synced (a failing disk), nor the parent of a folder just made, fails the
-// write. The change is kept, in the file and in memory, and said once.
+// write. The change is kept, in the file and in memory. Each folder that could not be synced
+// is said once, by name, with what a power cut may undo.
 TEST_F(JSONFile, AFolderThatCannotBeSyncedOnceTheFileIsInPlaceStillTakesTheWrite) {
     FileWriteCalls failingFolderSync;
     failingFolderSync.fsync = [](int descriptor) {
@@ -721,9 +725,13 @@ TEST_F(JSONFile, AFolderThatCannotBeSyncedOnceTheFileIsInPlaceStillTakesTheWrite
         // The next write carries it.
         EXPECT_NO_THROW(run(store.setDroppedPellans({})));
         EXPECT_EQ(run(JSONFileStore(folder()).unreadsOnly()), QSet<QString>{u"issues"_s});
-        const QStringList lines = log.messages().filter(u"Could not sync"_s);
-        ASSERT_EQ(lines.size(), 1) << log.messages().join(u'\n').toStdString();
-        EXPECT_TRUE(lines.first().contains(reason)) << lines.first().toStdString();
+        QStringList expected{u"Could not sync the folder "_s + folder() + u" after a change to "_s +
+                             file() + u" landed in it, so a power cut may still undo the "_s +
+                             u"change: "_s + reason};
+        if (!folderExists)
+            expected.prepend(u"Could not sync the folder "_s + root_.path() + u" after making "_s +
+                             folder() + u" in it, so a power cut may undo making it: "_s + reason);
+        EXPECT_EQ(log.messages().filter(u"Could not sync"_s), expected);
         EXPECT_EQ(entriesOf(folder()), QStringList{u"store.json"_s});
     }
 }
@@ -833,6 +841,9 @@ struct ForeignLink {
     bool targetExists;
     // Whether store.json is the user's own link to another user's.
     bool throughARelay;
+    // Whether store.json is the user's own link through a folder that is another user's link
+    // to the user's folder.
+    bool throughAFolderLink = false;
 };
 
 class ForeignLinks : public JSONFile, public ::testing::WithParamInterface<ForeignLink> {};
@@ -864,7 +875,13 @@ TEST_P(ForeignLinks, AreNeitherReadNorWrittenThrough) {
         foreign = shared.path() + u"/relay"_s;
         ASSERT_TRUE(QFile::link(foreign, file()));
     }
-    ASSERT_TRUE(QFile::link(target, foreign));
+    if (c.throughAFolderLink) {
+        foreign = shared.path() + u"/x"_s;
+        ASSERT_TRUE(QFile::link(foreign + u"/.profile"_s, file()));
+        ASSERT_TRUE(QFile::link(victim.path(), foreign));
+    } else {
+        ASSERT_TRUE(QFile::link(target, foreign));
+    }
     ASSERT_EQ(::lchown(QFile::encodeName(foreign).constData(), otherUser, otherUser), 0);
     const QStringList victimBefore = entriesOf(victim.path());
 
@@ -899,8 +916,101 @@ TEST_P(ForeignLinks, AreNeitherReadNorWrittenThrough) {
 INSTANTIATE_TEST_SUITE_P(Links, ForeignLinks,
                          ::testing::Values(ForeignLink{"ToAFileOfTheUsers", true, false},
                                            ForeignLink{"ToAFileNotMadeYet", false, false},
-                                           ForeignLink{"OnTheWayFromTheUsersOwnLink", true, true}),
+                                           ForeignLink{"OnTheWayFromTheUsersOwnLink", true, true},
+                                           ForeignLink{"AFolderOnTheWay", true, false, true},
+                                           ForeignLink{"AFolderOnTheWayToAFileNotMadeYet", false,
+                                                       false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// In a folder others may write without the sticky bit (a team's folder at 0777), another user
+// keeps exchanging the user's own store.json link with a link of theirs to a file of the
+// user's while the store writes. Each write either follows the user's link or refuses the
+// other user's: the file the other link points at is never made or replaced.
+TEST_F(JSONFile, ALinkExchangedWhileTheStoreWritesIsNeverWrittenThrough) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making a link owned by another user needs root";
+    QTemporaryDir victim;
+    QTemporaryDir elsewhere;
+    const QString profile = victim.path() + u"/.profile"_s;
+    {
+        QFile out(profile);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("export PATH\n");
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(profile).constData(), &before), 0);
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder()).constData(), 0777), 0);
+    const QString own = elsewhere.path() + u"/store.json"_s;
+    const QString decoy = folder() + u"/decoy"_s;
+    ASSERT_TRUE(QFile::link(own, file()));
+    ASSERT_TRUE(QFile::link(profile, decoy));
+    ASSERT_EQ(::lchown(QFile::encodeName(decoy).constData(), otherUser, otherUser), 0);
+
+    const QByteArray fileName = QFile::encodeName(file());
+    const QByteArray decoyName = QFile::encodeName(decoy);
+    std::atomic<bool> stop = false;
+    std::thread exchanger([&] {
+        while (!stop.load(std::memory_order_relaxed))
+            ::renameat2(AT_FDCWD, fileName.constData(), AT_FDCWD, decoyName.constData(),
+                        RENAME_EXCHANGE);
+    });
+    // What is on disk matters here, not that it survives a power cut.
+    FileWriteCalls unsynced;
+    unsynced.fsync = [](int) { return 0; };
+    JSONFileStore store(folder(), Folder::named, unsynced);
+    int written = 0;
+    int refused = 0;
+    for (int i = 0; i < 300; ++i) {
+        try {
+            run(store.setUnreadsOnly({QString::number(i)}));
+            ++written;
+        } catch (const StorageError& error) {
+            ++refused;
+            EXPECT_TRUE(error.message().contains(u"is a link that another user (nobody"_s))
+                << error.message().toStdString();
+        }
+    }
+    stop = true;
+    exchanger.join();
+
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(profile).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(entriesOf(victim.path()), QStringList{u".profile"_s});
+    EXPECT_EQ(entriesOf(folder()), (QStringList{u"decoy"_s, u"store.json"_s}));
+    // Both links were met: the exchange did race the writes.
+    EXPECT_GT(written, 0);
+    EXPECT_GT(refused, 0);
+    EXPECT_EQ(entriesOf(elsewhere.path()), QStringList{u"store.json"_s});
+}
+
+// A relative target goes on from the folder the link is in, as the system goes: `..` out of
+// a folder reached through a link is that folder's parent, not the parent the path's text
+// names. store.json -> ../x/link2, x -> real/deep, link2 -> ../y/store.json ends in
+// real/y/store.json, where realpath says; nothing is read or made at y/store.json.
+TEST_F(JSONFile, ARelativeTargetThroughALinkedFolderEndsWhereTheSystemSays) {
+    const QString root = root_.path();
+    for (const QString& made : {u"/real/deep"_s, u"/real/y"_s, u"/y"_s, u"/Pellans"_s})
+        ASSERT_TRUE(QDir().mkpath(root + made));
+    ASSERT_TRUE(QFile::link(root + u"/real/deep"_s, root + u"/x"_s));
+    ASSERT_TRUE(QFile::link(u"../y/store.json"_s, root + u"/real/deep/link2"_s));
+    ASSERT_TRUE(QFile::link(u"../x/link2"_s, file()));
+    const QString real = root + u"/real/y/store.json"_s;
+    ASSERT_EQ(QFileInfo(file()).canonicalFilePath(), QString()); // not there yet
+    run(JSONFileStore(root + u"/real/y"_s).setUnreadsOnly({u"issues"_s}));
+    ASSERT_EQ(QFileInfo(file()).canonicalFilePath(), real);
+
+    JSONFileStore store(folder());
+    EXPECT_EQ(run(store.unreadsOnly()), QSet<QString>{u"issues"_s});
+    run(store.setDroppedPellans({u"old"_s}));
+    EXPECT_EQ(run(JSONFileStore(root + u"/real/y"_s).droppedPellans()),
+              std::optional(QList<QString>{u"old"_s}));
+    EXPECT_EQ(entriesOf(root + u"/y"_s), QStringList());
+    EXPECT_EQ(entriesOf(root + u"/real/y"_s), QStringList{u"store.json"_s});
+    EXPECT_TRUE(QFileInfo(file()).isSymLink());
+}
 
 // A store.json that is a symbolic link whose target is missing is no file yet: it reads
 // empty, and the first write makes the target, leaving the link in place.

@@ -605,6 +605,25 @@ TEST(DesktopPortalReader, AChangeFromAStalledPortalReadsWhatItOwesAtOnce) {
     EXPECT_EQ(portal.calls().size(), 9);
 }
 
+// A key that stalls at the start has said nothing to keep, even when another key has: its
+// failure says it gives no preference.
+TEST(DesktopPortalReader, AKeyThatStallsBeforeItEverAnsweredKeepsNothing) {
+    const AccessibilityLog log;
+    StalledPortalRig rig;
+    ASSERT_TRUE(rig.bus.isRunning());
+    rig.start(500);
+    // Heard while every read waits: contrast holds what the desktop gave, the others nothing.
+    rig.portal.change(appearance, u"contrast"_s, 1u);
+    ASSERT_TRUE(rig.finished->wait(10000)) << "the read never gave up";
+    EXPECT_EQ(rig.options.settings(), desktopAsks(false, true));
+    const QStringList failures = log.lines().filter(u"NoReply"_s);
+    ASSERT_EQ(failures.size(), 1) << log.lines().join(u'\n').toStdString();
+    EXPECT_TRUE(failures[0].startsWith(
+        u"info: Could not read the desktop's accessibility preferences from its portal; what was "
+        "not read gives no preference; it is read again after a pause: "_s))
+        << failures[0].toStdString();
+}
+
 // What the desktop said is kept when its portal leaves, and when a name comes back without
 // the portal's settings; the log says so, and says each new owner's failure again.
 TEST(DesktopPortalReader, APortalThatLeavesLeavesWhatTheDesktopSaidLastAndSaysSo) {
