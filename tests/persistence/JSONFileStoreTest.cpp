@@ -1012,6 +1012,54 @@ TEST_F(JSONFile, ARelativeTargetThroughALinkedFolderEndsWhereTheSystemSays) {
     EXPECT_TRUE(QFileInfo(file()).isSymLink());
 }
 
+// As the system does, a chain of links is followed to its fortieth link and no further, and a
+// loop fails rather than spinning: the read and the write both say why, and make nothing.
+TEST_F(JSONFile, AChainOfLinksIsFollowedAsFarAsTheSystemFollowsOne) {
+    struct Chain {
+        const char* name;
+        int links; // store.json's own included; 0 for a loop
+    };
+    for (const Chain& chain :
+         {Chain{"forty links", 40}, Chain{"forty-one links", 41}, Chain{"a loop", 0}}) {
+        SCOPED_TRACE(chain.name);
+        ASSERT_TRUE(QDir(folder()).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(folder()));
+        const QString link = folder() + u"/link"_s;
+        ASSERT_TRUE(QFile::link(u"link1"_s, file()));
+        if (chain.links == 0) {
+            ASSERT_TRUE(QFile::link(u"store.json"_s, link + u"1"_s));
+        } else {
+            for (int i = 1; i < chain.links; ++i)
+                ASSERT_TRUE(QFile::link(i + 1 < chain.links ? u"link"_s + QString::number(i + 1)
+                                                            : u"kept.json"_s,
+                                        link + QString::number(i)));
+        }
+        const QStringList before = entriesOf(folder());
+        JSONFileStore store(folder());
+        if (chain.links == 40) {
+            EXPECT_EQ(run(store.unreadsOnly()), QSet<QString>());
+            run(store.setUnreadsOnly({u"issues"_s}));
+            EXPECT_EQ(run(JSONFileStore(folder()).unreadsOnly()), QSet<QString>{u"issues"_s});
+            EXPECT_TRUE(QFileInfo::exists(folder() + u"/kept.json"_s));
+            continue;
+        }
+        const QString reason = QString::fromLocal8Bit(std::strerror(ELOOP));
+        try {
+            run(store.unreadsOnly());
+            ADD_FAILURE() << "read through the chain";
+        } catch (const StorageError& error) {
+            EXPECT_EQ(error.message(), u"Could not read "_s + file() + u": "_s + reason);
+        }
+        try {
+            writeFileAtomically(file(), "{}");
+            ADD_FAILURE() << "written through the chain";
+        } catch (const StorageError& error) {
+            EXPECT_EQ(error.message(), u"Could not write "_s + file() + u": "_s + reason);
+        }
+        EXPECT_EQ(entriesOf(folder()), before);
+    }
+}
+
 // A store.json that is a symbolic link whose target is missing is no file yet: it reads
 // empty, and the first write makes the target, leaving the link in place.
 TEST_F(JSONFile, ADanglingLinkReadsEmptyAndTheWriteMakesItsTarget) {
