@@ -127,6 +127,22 @@ function(pellans_test_rig name)
   pellans_target_settings(${name})
 endfunction()
 
+# A test, as add_test registers it, run through tests/testsupport/with-test-environment: in an
+# environment of its own (HOME, XDG folders, TMPDIR, the offscreen platform, no desktop, display
+# or session bus of the user's), whatever the terminal's. Every test of the project is
+# registered here; tools/check-sources refuses add_test anywhere else in tests/. A command
+# that names a target runs that target's program, as with add_test.
+# pellans_add_test(NAME <name> COMMAND <command> [arguments...])
+function(pellans_add_test)
+  cmake_parse_arguments(ARG "" "NAME" "COMMAND" ${ARGN})
+  list(POP_FRONT ARG_COMMAND program)
+  if(TARGET ${program})
+    set(program $<TARGET_FILE:${program}>)
+  endif()
+  add_test(NAME ${ARG_NAME}
+    COMMAND ${PROJECT_SOURCE_DIR}/tests/testsupport/with-test-environment ${program} ${ARG_COMMAND})
+endfunction()
+
 # One GoogleTest executable made of every test file in the calling folder but those named in
 # EXCLUDE (a rig's, which it links instead). GUI makes it a widget application (offscreen
 # unless the test sets up a display of its own).
@@ -151,7 +167,8 @@ function(pellans_test name)
   # One ctest entry runs every case of the program in one process: starting a sanitized Qt
   # process for each of two thousand cases cost twenty times the CPU of the cases themselves.
   # A failing case still prints its name and row in the program's output.
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${ARG_PROPERTIES})
+  pellans_add_test(NAME ${name} COMMAND ${name})
+  if(ARG_PROPERTIES)
+    set_tests_properties(${name} PROPERTIES ${ARG_PROPERTIES})
+  endif()
 endfunction()

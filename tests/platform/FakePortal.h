@@ -1,45 +1,22 @@
 #pragma once
 
-// A D-Bus daemon of the test's own and a desktop portal on it, for what reads the portal's
-// settings. Nothing here touches the user's session bus.
+// A desktop portal on a D-Bus daemon of the test's own, for what reads the portal's settings.
+// Nothing here touches the user's session bus.
+
+#include "tests/testsupport/dbus/PrivateSessionBus.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QList>
 #include <QMap>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QVariant>
 
 #include <utility>
 
 namespace pellans::test {
-
-// A dbus-daemon started for the test, in the place of the session bus. Fails the test, never
-// skips it, when the daemon cannot start.
-class PrivateSessionBus {
-public:
-    PrivateSessionBus();
-    ~PrivateSessionBus();
-
-    PrivateSessionBus(const PrivateSessionBus&) = delete;
-    PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
-
-    bool isRunning() const { return !address_.isEmpty(); }
-    // A new connection to the bus, under a name of its own in this process.
-    QDBusConnection connect(const QString& name);
-    // Returns once the bus has passed on everything sent before on `from`.
-    static void roundTrip(const QDBusConnection& from);
-
-private:
-    QTemporaryDir configDir_;
-    QProcess daemon_;
-    QString address_;
-    QStringList connections_;
-};
 
 // org.freedesktop.portal.Settings at the portal's name and object path, answering the keys
 // of `values`; any other key gets the portal's NotFound error.
