@@ -25,8 +25,9 @@ namespace pellans {
 
 namespace {
 
-QString reasonOf(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
+// The entry of /proc through which the file open at `descriptor` is reached by name.
+QByteArray procEntry(int descriptor) {
+    return "/proc/self/fd/" + QByteArray::number(descriptor);
 }
 
 // Makes a folder's entry in its parent durable: a new name is on disk only once its folder
@@ -61,8 +62,7 @@ QByteArray temporaryNameFor(const QByteArray& fileName) {
 }
 
 int linkDescriptor(int descriptor, int folder, const char* name) {
-    const QByteArray open = "/proc/self/fd/" + QByteArray::number(descriptor);
-    return ::linkat(AT_FDCWD, open.constData(), folder, name, AT_SYMLINK_FOLLOW);
+    return ::linkat(AT_FDCWD, procEntry(descriptor).constData(), folder, name, AT_SYMLINK_FOLLOW);
 }
 
 int renameInFolder(int folder, const char* from, const char* to) {
@@ -89,9 +89,8 @@ QString joined(const QString& folder, const QByteArray& name) {
 // The path of the place open at `descriptor` as the system names it, or `fallback` where it
 // does not say (no /proc).
 QString pathOf(int descriptor, const QString& fallback) {
-    const QByteArray link = "/proc/self/fd/" + QByteArray::number(descriptor);
     QByteArray path(PATH_MAX, Qt::Uninitialized);
-    const ssize_t length = ::readlink(link.constData(), path.data(), path.size());
+    const ssize_t length = ::readlink(procEntry(descriptor).constData(), path.data(), path.size());
     if (length <= 0 || length >= path.size() || path.at(0) != '/')
         return fallback;
     path.truncate(length);
@@ -138,6 +137,10 @@ struct TemporaryFile {
 
 } // namespace
 
+QString systemReason(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
     if (this != &other) {
         if (descriptor_ >= 0)
@@ -168,7 +171,7 @@ int makeFolder(const QString& directory, const std::function<int(int)>& fsync) {
     const QByteArray path = QFile::encodeName(directory);
     if (::mkdir(path.constData(), S_IRWXU) != 0 && errno != EEXIST)
         throw StorageError(u"Could not create the folder "_s + directory + u": "_s +
-                           reasonOf(errno));
+                           systemReason(errno));
     if (!QFileInfo(directory).isDir())
         throw StorageError(u"Could not create the folder "_s + directory);
     const FileDescriptor place(
@@ -204,7 +207,8 @@ void removeWriteLeftovers(int folder, const QString& folderPath, const QString& 
                 << "Removed" << path << "left by an interrupted write";
         else
             qCWarning(pellansStoreLog).noquote()
-                << "Could not remove" << path << "left by an interrupted write:" << reasonOf(errno);
+                << "Could not remove" << path
+                << "left by an interrupted write:" << systemReason(errno);
     }
     ::closedir(entries);
 }
@@ -235,7 +239,7 @@ FileWriteNotes writeFileAtomically(const QString& file, const QByteArray& bytes,
     const auto failed = [&file](const QString& reason) {
         return StorageError(u"Could not write "_s + file + u": "_s + reason);
     };
-    const auto failedWith = [&failed](int error) { return failed(reasonOf(error)); };
+    const auto failedWith = [&failed](int error) { return failed(systemReason(error)); };
 
     // The temporary file goes beside the target of a link, so that it can take its place;
     // everything below happens in the folder the walk ended in, by descriptor.
@@ -337,13 +341,8 @@ FollowedFile followFile(const QString& file) {
     // Each link's owner is checked before its target is read: a link that another user made
     // in a folder they share (/tmp, a group's folder) is theirs to point anywhere, such as at
     // a file of the user's that the store would then replace.
-    FollowedFile walked;
-    const auto fail = [&walked](int error, QString reason = {}) {
-        walked.folder = FileDescriptor();
-        walked.name.clear();
-        walked.error = error;
-        walked.refusal = reason.isEmpty() ? reasonOf(error) : std::move(reason);
-        return std::move(walked);
+    const auto fail = [](int error, QString reason = {}) {
+        return FollowedFile{{}, {}, {}, reason.isEmpty() ? systemReason(error) : reason, error};
     };
 
     const QFileInfo info(file);
@@ -374,12 +373,8 @@ FollowedFile followFile(const QString& file) {
             ::openat(folder.get(), name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         if (!entry.isOpen()) {
             // Missing at the end: the write makes it there.
-            if (errno == ENOENT && last) {
-                walked.folder = std::move(folder);
-                walked.name = name;
-                walked.path = path;
-                return walked;
-            }
+            if (errno == ENOENT && last)
+                return {std::move(folder), name, path, {}, 0};
             return fail(errno);
         }
         struct stat entryInfo {};
@@ -408,12 +403,8 @@ FollowedFile followFile(const QString& file) {
             pending = target->split('/') + pending;
             continue;
         }
-        if (last) {
-            walked.folder = std::move(folder);
-            walked.name = name;
-            walked.path = path;
-            return walked;
-        }
+        if (last)
+            return {std::move(folder), name, path, {}, 0};
         if (!S_ISDIR(entryInfo.st_mode))
             return fail(ENOTDIR);
         folder = std::move(entry);

@@ -10,6 +10,9 @@
 
 namespace pellans {
 
+// The system's reason for an errno value, for a message: "No space left on device".
+QString systemReason(int error);
+
 // An open file descriptor, closed when it goes.
 class FileDescriptor {
 public:

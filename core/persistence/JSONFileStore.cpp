@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -359,7 +358,7 @@ void JSONFileStore::open(const FollowedFile& followed) {
     if (folder_ == Folder::own && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
         (info.st_mode & (S_ISVTX | S_ISGID)) == 0 && (info.st_mode & others) != 0 &&
         ::chmod(folder.constData(), info.st_mode & 07777 & ~others) != 0) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        const QString reason = systemReason(errno);
         qCWarning(pellansStoreLog).noquote()
             << "Could not make the folder" << directory_ << "private:" << reason;
     }
@@ -412,7 +411,7 @@ const JSONFileStore::Contents& JSONFileStore::contents() {
         if (!followed.refusal.isEmpty())
             throw failed(followed.refusal);
         if (descriptor < 0)
-            throw failed(QString::fromLocal8Bit(std::strerror(error)));
+            throw failed(systemReason(error));
         QFile in;
         if (!in.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
             ::close(descriptor);
@@ -460,8 +459,7 @@ void JSONFileStore::update(const std::function<void(Contents&)>& change) {
         folderMadeSyncLogged_ = true;
         qCWarning(pellansStoreLog).noquote()
             << "Could not sync the folder" << QFileInfo(directory_).absolutePath() << "after making"
-            << directory_ << "in it, so a power cut may undo making it:"
-            << QString::fromLocal8Bit(std::strerror(error));
+            << directory_ << "in it, so a power cut may undo making it:" << systemReason(error);
     }
     const QByteArray bytes = encode(changed);
     if (writer_) {
@@ -472,15 +470,14 @@ void JSONFileStore::update(const std::function<void(Contents&)>& change) {
             permissionsLogged_ = true;
             qCWarning(pellansStoreLog).noquote()
                 << "Could not make" << file_ << "readable by the user alone, so it keeps the"
-                << "permissions its file system gives:"
-                << QString::fromLocal8Bit(std::strerror(notes.permissionsError));
+                << "permissions its file system gives:" << systemReason(notes.permissionsError);
         }
         if (notes.folderSyncError != 0 && !changeSyncLogged_) {
             changeSyncLogged_ = true;
             qCWarning(pellansStoreLog).noquote()
                 << "Could not sync the folder" << notes.folder << "after a change to" << file_
                 << "landed in it, so a power cut may still undo the change:"
-                << QString::fromLocal8Bit(std::strerror(notes.folderSyncError));
+                << systemReason(notes.folderSyncError);
         }
     }
     cached_ = std::make_unique<Contents>(std::move(changed));
